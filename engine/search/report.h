@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/position.h"
+#include "search/depth.h"
 
 namespace qb {
 
@@ -30,19 +31,19 @@ SearchReport current_report();
 // "value>12,  depth 9/11.3/21,  0.4s,  2950 kN/s,  pv 11-15 23-19": sign
 // "<" upper bound, ">" lower bound, "=" iteration complete; value from
 // black's view.
-void write_progress(char* status, const char* sign, int value, int depth, const char* pv);
+void write_progress(char* status, const char* sign, int value, Plies depth, const char* pv);
 
 // The log line of a completed iteration.
-void log_best_move(const Position& root, const Position& best, int value, int depth);
+void log_best_move(const Position& root, const Position& best, int value, Plies depth);
 
 // The board diagram and position text that open every search in the log.
-void log_search_start(const Position& root, int side);
+void log_search_start(const Position& root, Side side);
 std::string board_diagram(const Position& p);
 
 // "pv 11-15 23-19 ...": the move from `root` to `first` (by `side`), then up
 // to min(length, 10) moves read from the table. With `exact_only` the walk
 // stops at the first entry that is not exact.
-void pv_text(char* out, int side, const Position& root, const Position& first, bool exact_only,
+void pv_text(char* out, Side side, const Position& root, const Position& first, bool exact_only,
              int length);
 
 // A pinned entry as it was before the walk pinned it, kept per root move by
@@ -58,6 +59,6 @@ using PvKeySet = std::map<uint32_t, PvRecord, std::greater<uint32_t>>;
 // Pins the entries along the variation after `first` (the opponent of `side`
 // to move there), up to min(length, 99) of them. Newly pinned entries are
 // added to `keys` when given.
-void pin_pv(int side, const Position& first, bool exact_only, int length, PvKeySet* keys);
+void pin_pv(Side side, const Position& first, bool exact_only, int length, PvKeySet* keys);
 
 }  // namespace qb
