@@ -185,6 +185,61 @@ TEST(Cli, MatchPlaysBothColoursAndWritesPdn) {
   EXPECT_EQ(rounds.size(), 4u);
 }
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A stopped match goes on from its PDN file: the games there count, only the
+// rest are played, and a file from another match is refused untouched.
+TEST(Cli, MatchResumesFromItsPdnFile) {
+  const std::string pdn = qbtest::make_temp_dir("resume") + "/games.pdn";
+  const std::string match = "match " + fake("first") + " --cmd-b 'set pick 1' --pdn " + pdn;
+  ProgramRun first = quillbar(match + " --games 2 --time 0.01");
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  const std::string two_games = file_text(pdn);
+
+  struct Refusal {
+    const char* options;
+    const char* reason;
+  } refusals[] = {
+      {"--games 4 --time 0.02", "holds a game this match does not play (Round \""},
+      {"--games 1 --time 0.01", "(Round \"2\")"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.options);
+    ProgramRun run = quillbar(match + " --resume " + r.options);
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_TRUE(contains(run.output, r.reason)) << run.output;
+    EXPECT_EQ(file_text(pdn), two_games);
+  }
+  std::ofstream(pdn, std::ios::app) << "[Event \"cut off\"]\n1. 9-13 21-";
+  ProgramRun damaged = quillbar(match + " --resume --games 4 --time 0.01");
+  EXPECT_EQ(damaged.exit_code, 1) << damaged.output;
+  EXPECT_TRUE(contains(damaged.output, "match: cannot resume: " + pdn + " does not read back"))
+      << damaged.output;
+  std::ofstream(pdn, std::ios::trunc) << two_games;
+
+  ProgramRun resumed = quillbar(match + " --resume --games 4 --time 0.01");
+  ASSERT_EQ(resumed.exit_code, 0) << resumed.output;
+  EXPECT_TRUE(contains(resumed.output, "Resuming: 2 of 4 games already in")) << resumed.output;
+  EXPECT_TRUE(contains(resumed.output, "(4 games read back)")) << resumed.output;
+  int wins = -1, losses = -1, draws = -1;
+  const size_t score = resumed.output.find("Score of Fake engine A vs Fake engine B: ");
+  ASSERT_NE(score, std::string::npos) << resumed.output;
+  const size_t counts = resumed.output.find("(+", score);
+  ASSERT_NE(counts, std::string::npos);
+  ASSERT_EQ(std::sscanf(resumed.output.c_str() + counts, "(+%d -%d =%d)", &wins, &losses, &draws), 3);
+  EXPECT_EQ(wins + losses + draws, 4) << "the resumed games count in the score";
+  std::vector<host::PdnGame> games = read_games(pdn);
+  std::multiset<std::string> rounds;
+  for (const host::PdnGame& g : games) rounds.insert(g.tag("Round"));
+  EXPECT_EQ(rounds, (std::multiset<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(file_text(pdn).rfind(two_games, 0), 0u) << "the games played first stay as they were";
+}
+
 // A result an engine reports ends the game only when the other engine's
 // last report agrees.
 TEST(Cli, MatchEndsOnResultsBothEnginesReport) {

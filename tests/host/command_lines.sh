@@ -20,6 +20,7 @@ mistakes=(
   "quillbar nonsense|nonsense"
   "quillbar play --time never|--time"
   "quillbar match --games|--games"
+  "quillbar match --resume|--resume"
   "quillbar bench --depth 0|--depth"
   "quillbar perft --depth 31|--depth"
   "tbgen build|-n"

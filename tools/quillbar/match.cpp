@@ -1,7 +1,8 @@
 // match: two engines (or one engine under two sets of settings) play each
 // opening of a deck with both colours. Every game runs in engine processes
 // of its worker's own, as many workers as cores; every finished game goes to
-// the PDN file at once, so an interrupted match loses nothing played.
+// the PDN file at once, so an interrupted match loses nothing played, and
+// --resume goes on from that file where the match stopped.
 
 #include <algorithm>
 #include <atomic>
@@ -40,12 +41,14 @@ struct MatchConfig {
   int concurrency = 1;
   GameSetup setup;
   std::string pdn_path;
+  bool resume = false;
 };
 
 // Shared by the workers: which game comes next, and everything reported.
 struct Match {
   const MatchConfig& config;
   std::atomic<int> next_game{0};
+  std::vector<bool> played;  // by game index: already in the PDN file when resumed
   std::mutex mutex;
   MatchScore score;  // engine A's view
   int finished = 0;
@@ -92,6 +95,56 @@ bool ready_engine(EngineProcess& engine, const EngineConfig& config, std::string
   return reply.ok;
 }
 
+// `black` is the engine (0 for A) that had Black.
+void count_result(MatchScore& score, int black, GameResult result) {
+  int a_side = black == 0 ? qb::BLACK : qb::WHITE;
+  if (result == GameResult::DRAW) ++score.draws;
+  else if (result == win_for(a_side)) ++score.wins;
+  else if (result == win_for(a_side ^ 1)) ++score.losses;
+}
+
+// The game of `index` as this match plays it: Round, colours, opening and
+// clock. A resumed match counts only games that agree with all four.
+bool belongs_to_match(const MatchConfig& c, int index, const PdnGame& game) {
+  int black = index % 2;
+  return game.tag("Black") == c.labels[black] && game.tag("White") == c.labels[black ^ 1] &&
+         game.tag("Opening") == opening_for(c, index).moves &&
+         game.tag("TimeControl") == c.setup.time.text() && game.result != GameResult::ONGOING;
+}
+
+// Reads back the games an earlier run of this match wrote to its PDN file and
+// counts them as played. A file that does not read back, or holds a game
+// this match would not have played (other engines, deck, clock or number of
+// games), is refused, not mixed into the score: the user then picks another
+// file or mends this one, and nothing in it is lost.
+bool resume_from_pdn(Match& m, std::string& error) {
+  const MatchConfig& c = m.config;
+  std::ifstream in(c.pdn_path, std::ios::binary);
+  if (!in) return true;  // nothing played yet
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<PdnGame> games;
+  if (!read_pdn(text.str(), games, error)) {
+    error = c.pdn_path + " does not read back: " + error;
+    return false;
+  }
+  for (const PdnGame& game : games) {
+    const std::string round = game.tag("Round");
+    int index = -1;
+    if (!round.empty() && round.size() < 8 && round.find_first_not_of("0123456789") == std::string::npos)
+      index = std::stoi(round) - 1;
+    if (index < 0 || index >= c.games || m.played[size_t(index)] || !belongs_to_match(c, index, game)) {
+      error = c.pdn_path + " holds a game this match does not play (Round \"" + round +
+              "\"): resume with the engines, deck, clock and --games of the match that wrote it";
+      return false;
+    }
+    m.played[size_t(index)] = true;
+    count_result(m.score, index % 2, game.result);
+    ++m.finished;
+  }
+  return true;
+}
+
 void record_game(Match& m, int index, int black, const GameRecord& record, const Outcome& outcome) {
   const MatchConfig& c = m.config;
   PdnGame game;
@@ -113,10 +166,7 @@ void record_game(Match& m, int index, int black, const GameRecord& record, const
     std::fputs(write_pdn(game).c_str(), m.pdn);
     std::fflush(m.pdn);
   }
-  int a_side = black == 0 ? qb::BLACK : qb::WHITE;
-  if (outcome.result == GameResult::DRAW) ++m.score.draws;
-  else if (outcome.result == win_for(a_side)) ++m.score.wins;
-  else if (outcome.result == win_for(a_side ^ 1)) ++m.score.losses;
+  count_result(m.score, black, outcome.result);
   ++m.finished;
 
   if (m.live_line) std::printf("\r\033[K");
@@ -136,6 +186,7 @@ void worker(Match& m) {
   while (true) {
     int index = m.next_game.fetch_add(1);
     if (index >= c.games) return;
+    if (m.played[size_t(index)]) continue;
     int black = index % 2;  // engine A has Black in the first game of each opening
     GameSetup setup = c.setup;
     setup.opening = &opening_for(c, index);
@@ -215,7 +266,12 @@ std::optional<int> parse(const Args& args, MatchConfig& c, bool& user_settings) 
   cli::add_double(app, "--hang-timeout", c.setup.hang_timeout, 0.1, 86400, "--hang-timeout wants seconds",
                   "seconds past its time before an engine is hung (30)")
       ->type_name("S");
-  app.add_option("--pdn", c.pdn_path, "where the games go (default match-DATE-TIME.pdn)")->type_name("FILE");
+  CLI::Option* pdn = app.add_option("--pdn", c.pdn_path, "where the games go (default match-DATE-TIME.pdn)")
+                         ->type_name("FILE");
+  app.add_flag("--resume", c.resume,
+               "count the games already in the --pdn file, written by this match before it was "
+               "stopped, and play only the rest")
+      ->needs(pdn);
   app.add_flag("--user-settings", user_settings,
                "let the engines read and change the user's stored settings (by default each gets "
                "a private folder)");
@@ -280,6 +336,16 @@ int run_match(const Args& args) {
   }
 
   Match match{config};
+  match.played.assign(size_t(config.games), false);
+  if (config.resume) {
+    std::string error;
+    if (!resume_from_pdn(match, error)) {
+      std::fprintf(stderr, "match: cannot resume: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("Resuming: %d of %d games already in %s\n", match.finished, config.games,
+                config.pdn_path.c_str());
+  }
   match.pdn = std::fopen(config.pdn_path.c_str(), "a");
   if (!match.pdn) {
     std::fprintf(stderr, "match: cannot write %s\n", config.pdn_path.c_str());
