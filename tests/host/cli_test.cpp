@@ -39,13 +39,17 @@ ProgramRun quillbar(const std::string& args, const std::string& input = "") {
   return run;
 }
 
-std::vector<host::PdnGame> read_games(const std::string& path) {
-  std::ifstream in(path);
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<host::PdnGame> read_games(const std::string& path) {
   std::vector<host::PdnGame> games;
   std::string error;
-  EXPECT_TRUE(host::read_pdn(text.str(), games, error)) << error;
+  EXPECT_TRUE(host::read_pdn(file_text(path), games, error)) << error;
   return games;
 }
 
@@ -183,13 +187,6 @@ TEST(Cli, MatchPlaysBothColoursAndWritesPdn) {
     EXPECT_EQ(g.record.moves[3].comment.rfind("fake picks", 6), 6u) << g.record.moves[3].comment;
   }
   EXPECT_EQ(rounds.size(), 4u);
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A stopped match goes on from its PDN file: the games there count, only the
