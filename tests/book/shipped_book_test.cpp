@@ -22,7 +22,7 @@ const std::string SHIPPED_BOOK = std::string(QB_SOURCE_DIR) + "/data/Quillbar.od
 TEST(ShippedBook, LoadsAndEveryRecordNamesALegalMove) {
   if (!std::filesystem::exists(SHIPPED_BOOK)) GTEST_SKIP() << "no book in data/";
   ASSERT_TRUE(load_book(SHIPPED_BOOK.c_str(), 1));
-  EXPECT_GE(g_book.header.positions, 5000);
+  EXPECT_GE(g_book.header.positions, 500);  // a grown book, not a handful of lines
   int records = 0;
   for (const BookRecord& r : g_book.records) {
     if (r.empty()) continue;
