@@ -323,6 +323,9 @@ int run_match(const Args& args) {
   } cleanup{settings_root};
 
   for (int e = 0; e < 2; ++e) {
+    const EngineConfig& engine = config.engines[e];
+    warn_if_no_weights("match", std::string("engine ") + char('A' + e) + " (" + engine.library + ")",
+                       {engine.library, engine.workdir});
     std::string error;
     if (!probe(config.engines[e], config.labels[e], error)) {
       std::fprintf(stderr, "match: engine %c (%s) does not start: %s\n", 'A' + e,

@@ -13,6 +13,7 @@ std::optional<qb::FenPosition> root_position(const std::string& fen) {
 
 bool start_one_engine(const char* command, const std::string& library, EngineProcess& engine) {
   EngineLocation where = locate_engine(library);
+  warn_if_no_weights(command, "the engine " + where.library, where);
   std::string error;
   if (engine.start(EngineConfig{where.library, "", where.workdir, "", {}}, error)) return true;
   std::fprintf(stderr, "%s: the engine %s does not start: %s\n", command, where.library.c_str(),

@@ -289,6 +289,7 @@ int run_play(const Args& args) {
   s.colour = terminal_wants_colour(stdout);
 
   EngineLocation where = locate_engine(library);
+  warn_if_no_weights("play", "the engine " + where.library, where);
   EngineConfig config{where.library, "", where.workdir, "", commands};
   std::string error;
   if (!s.engine.start(config, error)) {

@@ -306,6 +306,7 @@ int run_serve(const Args& args) {
       ->type_name("S");
   if (std::optional<int> status = cli::parse(app, args)) return *status;
   EngineLocation where = locate_engine(library);
+  warn_if_no_weights("serve", "the engine " + where.library, where);
   settings.engine = EngineConfig{where.library, "", where.workdir, "", {}};
 
   Server server(settings);
