@@ -4,6 +4,7 @@
 #include "interface/base/settings.h"
 #include "search/fixed_depth.h"
 #include "search/score.h"
+#include "search/threads.h"
 
 namespace bookgen {
 
@@ -13,8 +14,8 @@ unsigned long long g_nodes = 0;
 
 }  // namespace
 
-bool start_analysis(int hash_mb, const std::string& weights_dir, std::string* error) {
-  qb::g_settings.searchthreads.store(1);
+bool start_analysis(int hash_mb, int threads, const std::string& weights_dir, std::string* error) {
+  qb::g_settings.searchthreads.store(qb::start_search_threads(threads));
   qb::start_unhosted_searches(uint32_t(hash_mb));
   if (!qb::load_weights(weights_dir.c_str())) {
     *error = "cannot load the evaluation weights from '" + weights_dir + "'";

@@ -14,10 +14,10 @@ struct Analysis {
 };
 
 // Once, before the first analysis: the transposition table of `hash_mb`
-// megabytes, one search thread, and the evaluation weights from
+// megabytes, `threads` search threads, and the evaluation weights from
 // `weights_dir` (a directory prefix ending in a separator, or empty).
 // False with a message when the weights cannot be read.
-bool start_analysis(int hash_mb, const std::string& weights_dir, std::string* error);
+bool start_analysis(int hash_mb, int threads, const std::string& weights_dir, std::string* error);
 
 // Searches (p, side) to `depth` plies as if it were a new game.
 Analysis analyse(const qb::Position& p, qb::Side side, int depth);

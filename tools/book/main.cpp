@@ -2,11 +2,13 @@
 // position it adds, and writes it in the engine's book format.
 //
 //   bookgen [--out FILE] [--positions N] [--depth D] [--hash MB] [--weights DIR]
-//           [--max-ply P] [--ply-cost C] [--second-margin M] [--save-every N]
-//           [--minutes T]
+//           [--threads N] [--journal FILE] [--max-ply P] [--ply-cost C]
+//           [--second-margin M] [--save-every N] [--minutes T]
 //
 // The book is saved every --save-every positions, so an interrupted run
 // still leaves a usable book, and checked by loading it back at the end.
+// With --journal every search is kept, and a run given the same journal
+// goes on where the last one stopped.
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -18,6 +20,8 @@
 #include "book/book_writer.h"
 #include "book_tree.h"
 #include "command_line.h"
+#include "interface/base/settings.h"
+#include "journal.h"
 
 namespace {
 
@@ -27,6 +31,8 @@ struct Options {
   int depth = 9;
   int hash_mb = 64;
   std::string weights_dir = "engines/";
+  std::string journal;
+  int threads = 1;
   int save_every = 500;
   double minutes = 0;  // 0: no limit
   bookgen::TreeOptions tree;
@@ -39,8 +45,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
                "bookgen"};
   cli::describe(app,
                 "usage: bookgen [--out FILE] [--positions N] [--depth D] [--hash MB]\n"
-                "               [--weights DIR] [--max-ply P] [--ply-cost C]\n"
-                "               [--second-margin M] [--save-every N] [--minutes T]");
+                "               [--weights DIR] [--threads N] [--journal FILE]\n"
+                "               [--max-ply P] [--ply-cost C] [--second-margin M]\n"
+                "               [--save-every N] [--minutes T]");
   auto add_int = [&app](const std::string& name, int& target, int low, int high, const std::string& help) {
     cli::add_int(app, name, target, low, high,
                  name + " wants " + std::to_string(low) + " to " + std::to_string(high), help);
@@ -50,6 +57,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
   add_int("--depth", o.depth, 1, 40, "plies searched per position (default 9)");
   add_int("--hash", o.hash_mb, 1, 4096, "hash table in MB (default 64)");
   app.add_option("--weights", o.weights_dir, "weights directory (default engines/)")->type_name("DIR");
+  add_int("--threads", o.threads, 1, qb::MAX_SEARCH_THREADS, "search threads (default 1)");
+  app.add_option("--journal", o.journal,
+                 "keep every search in FILE; a run given the same FILE goes on where the last stopped")
+      ->type_name("FILE");
   add_int("--max-ply", o.tree.max_ply, 1, 200, "positions this deep are never expanded (default 40)");
   add_int("--ply-cost", o.tree.ply_cost, 0, 1000, "priority per ply with a choice of moves (default 10)");
   add_int("--second-margin", o.tree.second_margin, 0, 100,
@@ -88,14 +99,24 @@ int main(int argc, char** argv) {
   Options o;
   if (std::optional<int> status = parse_options(argc, argv, o)) return *status;
   std::string error;
-  if (!bookgen::start_analysis(o.hash_mb, o.weights_dir, &error)) {
+  if (!bookgen::start_analysis(o.hash_mb, o.threads, o.weights_dir, &error)) {
     std::fprintf(stderr, "bookgen: %s\n", error.c_str());
     return 1;
   }
+  bookgen::SearchJournal journal;
+  if (!o.journal.empty()) {
+    if (!journal.open(o.journal, o.depth, bookgen::weights_identity(o.weights_dir), &error)) {
+      std::fprintf(stderr, "bookgen: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("%zu searches read from %s\n", journal.size(), o.journal.c_str());
+  }
+  const std::size_t searches_read = journal.size();
   const int depth = o.depth;
-  bookgen::BookTree tree(o.tree, [depth](const qb::Position& p, qb::Side side) {
+  bookgen::Analyser search = [depth](const qb::Position& p, qb::Side side) {
     return bookgen::analyse(p, side, depth).value;
-  });
+  };
+  bookgen::BookTree tree(o.tree, o.journal.empty() ? search : bookgen::with_journal(search, journal));
 
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -109,6 +130,11 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
     if (tree.expanded_count() % o.save_every == 0 && !save(tree, o.out)) return 1;
+    if (journal.failed()) {
+      std::fprintf(stderr, "bookgen: cannot write %s\n", o.journal.c_str());
+      save(tree, o.out);
+      return 1;
+    }
     if (o.minutes > 0 && seconds() > o.minutes * 60) {
       std::printf("time limit reached\n");
       break;
@@ -122,5 +148,8 @@ int main(int argc, char** argv) {
   }
   std::printf("wrote %s: %zu positions, %d searches of depth %d, %llu nodes, %.0f s\n", o.out.c_str(),
               positions.size(), tree.searches(), o.depth, bookgen::analysis_nodes(), seconds());
+  if (!o.journal.empty())
+    std::printf("%s: %zu searches, %zu of them new\n", o.journal.c_str(), journal.size(),
+                journal.size() - searches_read);
   return 0;
 }

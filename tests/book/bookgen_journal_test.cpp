@@ -1,0 +1,145 @@
+// The book builder's journal: a stopped run goes on without repeating a
+// search, and a journal of other searches is refused untouched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "board/fen.h"
+#include "book_tree.h"
+#include "journal.h"
+#include "support/temp_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+qb::Position position(const char* fen) { return qb::parse_fen(fen)->position; }
+
+// A stand-in for the search: a value that depends on the position alone,
+// and a count of the calls.
+struct CountingSearch {
+  int calls = 0;
+  bookgen::Analyser analyser() {
+    return [this](const qb::Position& p, qb::Side side) {
+      ++calls;
+      uint64_t h =
+          (uint64_t(p.pieces[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(p.pieces[1]) << 7) ^ p.kings ^ side;
+      return int(h % 41) - 20;
+    };
+  }
+};
+
+TEST(BookJournal, KeepsSearchesAcrossRuns) {
+  const std::string path = qbtest::make_temp_dir("journal") + "/searches.txt";
+  const qb::Position a = position("B:W21-32:B1-12"), b = position("W:W21-32:B1-11,15");
+  {
+    bookgen::SearchJournal j;
+    std::string error;
+    ASSERT_TRUE(j.open(path, 21, "abc", &error)) << error;
+    EXPECT_TRUE(j.record(a, qb::BLACK, 12));
+    EXPECT_TRUE(j.record(b, qb::WHITE, -7));
+  }
+  bookgen::SearchJournal j;
+  std::string error;
+  ASSERT_TRUE(j.open(path, 21, "abc", &error)) << error;
+  EXPECT_EQ(j.size(), 2u);
+  EXPECT_EQ(j.find(a, qb::BLACK), 12);
+  EXPECT_EQ(j.find(b, qb::WHITE), -7);
+  EXPECT_EQ(j.find(a, qb::WHITE), std::nullopt);
+}
+
+// A run stopped while writing leaves a line cut short: it is dropped and
+// the next record starts on a line of its own.
+TEST(BookJournal, DropsALastLineCutShort) {
+  const std::string path = qbtest::make_temp_dir("journal") + "/searches.txt";
+  const qb::Position a = position("B:W21-32:B1-12");
+  {
+    bookgen::SearchJournal j;
+    std::string error;
+    ASSERT_TRUE(j.open(path, 9, "abc", &error)) << error;
+    j.record(a, qb::BLACK, 5);
+  }
+  std::ofstream(path, std::ios::app) << "31 B:W21-3";
+  for (int run = 0; run < 2; ++run) {
+    bookgen::SearchJournal j;
+    std::string error;
+    ASSERT_TRUE(j.open(path, 9, "abc", &error)) << error;
+    EXPECT_EQ(j.size(), 1u + run);
+    if (run == 0) j.record(a, qb::WHITE, -3);
+  }
+  EXPECT_EQ(file_text(path).find("B:W21-3\n"), std::string::npos);
+}
+
+TEST(BookJournal, RefusesOtherFilesUntouched) {
+  const std::string dir = qbtest::make_temp_dir("journal");
+  const std::string header = "bookgen searches, depth 9, weights abc\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"other depth", "bookgen searches, depth 7, weights abc\n1 B:W21-32:B1-12\n", "another depth"},
+      {"other weights", "bookgen searches, depth 9, weights def\n", "other weights"},
+      {"not a journal", std::string("\x01\x02odb", 5), "is not a book builder's journal"},
+      {"header cut short", "bookgen sea", "is not a book builder's journal"},
+      {"bad line", header + "1 B:W21-32:B1-12\nnonsense\n2 B:W21-32:B1-12\n", "line 3 is not a search"},
+      {"bad value", header + "x1 B:W21-32:B1-12\n", "line 2 is not a search"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << c.text;
+    bookgen::SearchJournal j;
+    std::string error;
+    EXPECT_FALSE(j.open(path, 9, "abc", &error)) << c.name;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(file_text(path), c.text) << c.name;
+  }
+}
+
+// The tree's growth depends on the values alone, so a second run with the
+// journal grows the same book without a search, then goes on searching.
+TEST(BookJournal, AResumedTreeRepeatsNoSearch) {
+  const std::string path = qbtest::make_temp_dir("journal") + "/searches.txt";
+  const bookgen::TreeOptions options;
+  constexpr int FIRST_RUN = 30;
+
+  CountingSearch first;
+  std::vector<qb::BookPosition> grown;
+  {
+    bookgen::SearchJournal j;
+    std::string error;
+    ASSERT_TRUE(j.open(path, 9, "abc", &error)) << error;
+    bookgen::BookTree tree(options, bookgen::with_journal(first.analyser(), j));
+    while (tree.expanded_count() < FIRST_RUN) ASSERT_TRUE(tree.expand_next());
+    grown = tree.book_positions();
+    EXPECT_EQ(size_t(first.calls), j.size());
+  }
+
+  CountingSearch second;
+  bookgen::SearchJournal j;
+  std::string error;
+  ASSERT_TRUE(j.open(path, 9, "abc", &error)) << error;
+  bookgen::BookTree tree(options, bookgen::with_journal(second.analyser(), j));
+  while (tree.expanded_count() < FIRST_RUN) ASSERT_TRUE(tree.expand_next());
+  EXPECT_EQ(second.calls, 0);
+  std::vector<qb::BookPosition> again = tree.book_positions();
+  ASSERT_EQ(again.size(), grown.size());
+  for (size_t i = 0; i < grown.size(); ++i) {
+    EXPECT_EQ(again[i].position, grown[i].position);
+    EXPECT_EQ(again[i].entry.first, grown[i].entry.first);
+    EXPECT_EQ(again[i].entry.value, grown[i].entry.value);
+  }
+  ASSERT_TRUE(tree.expand_next());
+  EXPECT_GT(second.calls, 0);
+}
+
+}  // namespace

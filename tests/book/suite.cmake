@@ -1,0 +1,2 @@
+# The book builder's tree and journal.
+target_link_libraries(test_book PRIVATE bookgen_core)
