@@ -90,7 +90,10 @@ struct Level {
   size_t won = 0;  // ids[0, won) are won, the rest lost
 };
 
-struct ThreadWork {
+// One per thread, each on cache lines of its own: the threads grow their
+// lists on every decided position, and neighbours sharing a line would
+// pass it back and forth between the cores.
+struct alignas(64) ThreadWork {
   std::vector<uint32_t> next_won, next_lost;
   bool overflow = false;  // packed build: the next level is swept, not listed
   Buckets buckets;
@@ -134,8 +137,9 @@ class Solver {
           bool skip = mode_ == Mode::DISTANCE ? init_distance(part, i, work[t].buckets)
                                               : init_conversion(part, i, work[t].buckets);
           if (skip && skipped) skipped[part][i >> 6] |= uint64_t(1) << (i & 63);
+          // Chunks are taken in order, so thread 0's place tells the share done.
           if (t == 0 && progress && (i & 0xFFFF) == 0)
-            progress(0.5 * (double(part) + double(i - begin) / double(end - begin)) / unit_.parts);
+            progress(0.5 * (double(part) + double(i) / double(size)) / unit_.parts);
         }
       });
       for (auto& w : work) buckets_.merge(w.buckets);
@@ -195,7 +199,7 @@ class Solver {
   uint64_t sweep_level(int level, std::vector<ThreadWork>& work) {
     for (auto& w : work) w.next_won.clear(), w.next_lost.clear(), w.overflow = false;
     const Code won = make_code(level, true), lost = make_code(level, false);
-    std::vector<uint64_t> expanded(threads_, 0);
+    std::atomic<uint64_t> expanded{0};
     for (int part = 0; part < unit_.parts; ++part) {
       std::vector<Code>& codes = codes_[part];
       if (level <= LAST_EXTERNAL_LEVEL)
@@ -208,19 +212,29 @@ class Solver {
         });
       parallel_for(codes.size(), threads_, [&](uint64_t begin, uint64_t end, int t) {
         Batch batch;
-        for (uint64_t i = begin; i < end; ++i) {
-          Code c = std::atomic_ref<Code>(codes[i]).load(std::memory_order_relaxed);
-          if (c != won && c != lost) continue;
+        uint64_t count = 0;  // summed once a chunk: a shared counter per position would bounce
+        for (uint64_t i = begin; (i = next_at_level(codes.data(), i, end, won, lost)) < end; ++i) {
           if (batch.count > Batch::SIZE - MAX_PREDECESSORS) settle_batch(batch, level, work[t]);
-          add_predecessors(uint32_t(offset_[part] + i), c == lost, batch);
-          ++expanded[t];
+          add_predecessors(uint32_t(offset_[part] + i), codes[i] == lost, batch);
+          ++count;
         }
         settle_batch(batch, level, work[t]);
+        expanded.fetch_add(count, std::memory_order_relaxed);
       });
     }
-    uint64_t sum = 0;
-    for (uint64_t n : expanded) sum += n;
-    return sum;
+    return expanded.load();
+  }
+
+  // The first of codes [i, end) decided at the level (`won` or `lost`), or
+  // end. Most of a sweep is this scan, so it is a loop of its own, small
+  // enough to run in registers. The loads are atomic because the other
+  // threads decide positions of the next level meanwhile; those never match.
+  static uint64_t next_at_level(Code* codes, uint64_t i, uint64_t end, Code won, Code lost) {
+    for (; i < end; ++i) {
+      Code c = std::atomic_ref<Code>(codes[i]).load(std::memory_order_relaxed);
+      if (c == won || c == lost) break;
+    }
+    return i;
   }
 
   static int external_loss(Code c) { return (c & (EXTERNAL_WIN - 1)) >> EXTERNAL_LOSS_SHIFT; }
