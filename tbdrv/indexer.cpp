@@ -108,4 +108,25 @@ bool position_at(uint64_t index, const Shape& sh, qb::Position& out) {
   return true;
 }
 
+bool PositionWalker::at(uint64_t index, qb::Position& out) {
+  const Shape& sh = *sh_;
+  const Material& m = sh.m;
+  uint64_t run = sh.size <= UINT32_MAX ? sh.by_white_kings.quotient(uint32_t(index)) : index / sh.white_kings;
+  if (run != run_) {
+    run_ = run;
+    uint64_t rank[4];
+    if (sh.size <= UINT32_MAX) split_index(uint32_t(index), sh, rank);
+    else split_index(index, sh, rank);
+    black_men_ = unrank_set(rank[0], m.bm);
+    white_men_ = unrank_set(rank[1], m.wm) << 4;
+    hole_ = black_men_ & white_men_;
+    if (!hole_) black_kings_ = spread(unrank_set(rank[2], m.bk), black_men_ | white_men_);
+  }
+  if (hole_) return false;
+  uint32_t taken = black_men_ | white_men_ | black_kings_;
+  uint32_t wk = spread(unrank_set(index - run * sh.white_kings, m.wk), taken);
+  out = qb::Position{{black_men_ | black_kings_, white_men_ | wk}, black_kings_ | wk};
+  return true;
+}
+
 }  // namespace tb

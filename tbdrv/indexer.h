@@ -81,4 +81,20 @@ inline uint64_t index_of(const qb::Position& p, const Shape& sh) {
 // The inverse; false for the holes where men of both sides share a square.
 bool position_at(uint64_t index, const Shape& sh, qb::Position& out);
 
+// position_at for indices met mostly in increasing order, as the builder
+// walks a slice. The white kings vary fastest, so the other pieces are
+// unranked again only when the index leaves the run of positions that share
+// them: in order, most positions cost one set of kings placed.
+class PositionWalker {
+ public:
+  explicit PositionWalker(const Shape& sh) : sh_(&sh) {}
+  bool at(uint64_t index, qb::Position& out);
+
+ private:
+  const Shape* sh_;
+  uint64_t run_ = UINT64_MAX;  // index / white kings, for the pieces below
+  uint32_t black_men_ = 0, white_men_ = 0, black_kings_ = 0;
+  bool hole_ = false;
+};
+
 }  // namespace tb

@@ -129,17 +129,20 @@ class Solver {
   // Fills the codes, the counters and the first buckets. `skipped` is
   // written in DISTANCE mode only (whole words per thread: chunks align to 64).
   void initialise(std::vector<uint64_t>* skipped, const ProgressFn& progress) {
+    constexpr uint64_t PROGRESS_STEP = 0x10000;
     for (int part = 0; part < unit_.parts; ++part) {
       uint64_t size = unit_.shape[part].size;
+      uint64_t* skipped_words = skipped ? skipped[part].data() : nullptr;
       std::vector<ThreadWork> work(threads_);
       parallel_for(size, threads_, [&](uint64_t begin, uint64_t end, int t) {
-        for (uint64_t i = begin; i < end; ++i) {
-          bool skip = mode_ == Mode::DISTANCE ? init_distance(part, i, work[t].buckets)
-                                              : init_conversion(part, i, work[t].buckets);
-          if (skip && skipped) skipped[part][i >> 6] |= uint64_t(1) << (i & 63);
+        for (uint64_t from = begin; from < end; from += PROGRESS_STEP) {
+          uint64_t to = std::min(end, from + PROGRESS_STEP);
+          PositionWalker walker(unit_.shape[part]);
+          if (mode_ == Mode::DISTANCE) init_distance(part, from, to, walker, skipped_words, work[t].buckets);
+          else
+            for (uint64_t i = from; i < to; ++i) init_conversion(part, i, walker, work[t].buckets);
           // Chunks are taken in order, so thread 0's place tells the share done.
-          if (t == 0 && progress && (i & 0xFFFF) == 0)
-            progress(0.5 * (double(part) + double(i) / double(size)) / unit_.parts);
+          if (t == 0 && progress) progress(0.5 * (double(part) + double(to) / double(size)) / unit_.parts);
         }
       });
       for (auto& w : work) buckets_.merge(w.buckets);
@@ -212,10 +215,11 @@ class Solver {
         });
       parallel_for(codes.size(), threads_, [&](uint64_t begin, uint64_t end, int t) {
         Batch batch;
+        Walkers walkers(unit_);
         uint64_t count = 0;  // summed once a chunk: a shared counter per position would bounce
         for (uint64_t i = begin; (i = next_at_level(codes.data(), i, end, won, lost)) < end; ++i) {
           if (batch.count > Batch::SIZE - MAX_PREDECESSORS) settle_batch(batch, level, work[t]);
-          add_predecessors(uint32_t(offset_[part] + i), codes[i] == lost, batch);
+          add_predecessors(uint32_t(offset_[part] + i), codes[i] == lost, walkers, batch);
           ++count;
         }
         settle_batch(batch, level, work[t]);
@@ -279,32 +283,74 @@ class Solver {
     if (ext.can_lose && inside == 0) out.add(false, ext.loss_plies, id);
   }
 
-  // Returns true for positions the files leave out.
-  bool init_distance(int part, uint64_t i, Buckets& out) {
+  // Positions [begin, end) in batches: the moves of a batch are generated
+  // and the values of those leaving the unit fetched ahead, then read. Each
+  // is a miss in the finished slices, and taken one after another they were
+  // most of the time spent here.
+  void init_distance(int part, uint64_t begin, uint64_t end, PositionWalker& walker, uint64_t* skipped,
+                     Buckets& out) {
+    InitBatch batch;
+    for (uint64_t first = begin; first < end; first += InitBatch::SIZE) {
+      batch.count = 0;
+      batch.places.clear();
+      for (uint64_t i = first; i < std::min(end, first + InitBatch::SIZE); ++i) {
+        bool left_out = gather_moves(part, i, walker, batch);
+        if (left_out && skipped) skipped[i >> 6] |= uint64_t(1) << (i & 63);
+      }
+      for (int k = 0; k < batch.count; ++k) {
+        const InitBatch::Entry& e = batch.entries[k];
+        Outcome ext;
+        // Once a move wins at once the moves still to come change nothing:
+        // the position is won at the first level, whatever stays inside.
+        for (int m = 0; m < e.leaving && !ext.settled(); ++m) ext.add(store_.get(batch.places[e.first + m]));
+        settle(part, e.i, ext, e.inside, out);
+      }
+    }
+  }
+
+  struct InitBatch {
+    static constexpr int SIZE = 16;
+    struct Entry {
+      uint64_t i;
+      int inside;  // moves that stay in the unit
+      int first;   // into places: the moves leaving it
+      int leaving;
+    };
+    Entry entries[SIZE];
+    int count = 0;
+    std::vector<ValueStore::Place> places;
+  };
+
+  // Adds position i's moves to the batch; true for positions the files
+  // leave out (holes, and Black to capture).
+  bool gather_moves(int part, uint64_t i, PositionWalker& walker, InitBatch& batch) const {
     qb::Position p;
-    if (!position_at(i, unit_.shape[part], p)) return true;
+    if (!walker.at(i, p)) return true;
     bool capture = qb::has_capture(p, qb::BLACK);
     qb::MoveList list;
     if (capture) qb::generate_captures(p, list, qb::BLACK);
     else qb::generate_noncaptures(p, list, qb::BLACK);
-    Outcome ext;
-    int inside = 0;
-    // Once a move wins at once the moves still to come change nothing: the
-    // position is won at the first level, whatever stays inside the unit.
-    for (int k = 0; k < list.count && !ext.settled(); ++k) {
+    InitBatch::Entry& e = batch.entries[batch.count++];
+    e = {i, 0, int(batch.places.size()), 0};
+    for (int k = 0; k < list.count; ++k) {
       const qb::Position& child = list.moves[k];
-      if (!capture && material_of(child) == unit_.shape[part].m) ++inside;
-      else ext.add(store_.get(flip(child)));
+      if (!capture && material_of(child) == unit_.shape[part].m) {
+        ++e.inside;
+        continue;
+      }
+      ValueStore::Place at = store_.place_of(flip(child));
+      store_.prefetch(at);
+      batch.places.push_back(at);
     }
-    settle(part, i, ext, inside, out);
+    e.leaving = int(batch.places.size()) - e.first;
     return capture;
   }
 
   // A conversion is a capture or a man move; only king moves stay inside.
-  bool init_conversion(int part, uint64_t i, Buckets& out) {
+  void init_conversion(int part, uint64_t i, PositionWalker& walker, Buckets& out) {
     Code value = unit_.codes[part][i];
     qb::Position p;
-    if (value == DRAW || !position_at(i, unit_.shape[part], p)) return false;
+    if (value == DRAW || !walker.at(i, p)) return;
     bool won = is_win(value);
     Outcome ext;
     int inside = 0;
@@ -321,7 +367,6 @@ class Solver {
     }
     if (won) ext.can_lose = false;  // a won position is decided by its wins only
     settle(part, i, ext, inside, out);
-    return false;
   }
 
   Code value_in_unit_or_store(int part, const qb::Position& p) const {
@@ -337,12 +382,20 @@ class Solver {
   // misses overlap.
   void expand(const Level& current, uint64_t begin, uint64_t end, int level, ThreadWork& work) {
     Batch batch;
+    Walkers walkers(unit_);
     for (uint64_t k = begin; k < end; ++k) {
       if (batch.count > Batch::SIZE - MAX_PREDECESSORS) settle_batch(batch, level, work);
-      add_predecessors(current.ids[k], k >= current.won, batch);
+      add_predecessors(current.ids[k], k >= current.won, walkers, batch);
     }
     settle_batch(batch, level, work);
   }
+
+  // A unit's positions are unranked by one walker a part.
+  struct Walkers {
+    PositionWalker of_part[2];
+    explicit Walkers(const UnitTables& unit)
+        : of_part{PositionWalker(unit.shape[0]), PositionWalker(unit.shape[1])} {}
+  };
 
   // A white piece comes from at most 4 squares, and a side has at most 7.
   static constexpr int MAX_PREDECESSORS = 4 * 7;
@@ -355,10 +408,10 @@ class Solver {
 
   // White's last move undone (in the flipped view, Black to move in the
   // mirror part).
-  void add_predecessors(uint32_t id, bool lost, Batch& batch) {
+  void add_predecessors(uint32_t id, bool lost, Walkers& walkers, Batch& batch) {
     int part = part_of(id);
     qb::Position q;
-    position_at(id - offset_[part], unit_.shape[part], q);
+    walkers.of_part[part].at(id - offset_[part], q);
     int pred = mirror_part(part);
     uint32_t empty = q.empty();
     for (uint32_t white = q.white(); white; white &= white - 1) {

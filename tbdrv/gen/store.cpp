@@ -80,9 +80,9 @@ void ValueStore::fill_captures(const Material& m) {
   // to the same byte of packed values.
   parallel_for(sh.size, threads_, [&](uint64_t begin, uint64_t end, int) {
     qb::Position p;
+    PositionWalker walker(sh);
     for (uint64_t i = begin; i < end; ++i)
-      if (position_at(i, sh, p) && qb::has_capture(p, qb::BLACK))
-        set(m.key(), i, value_after_captures(*this, p));
+      if (walker.at(i, p) && qb::has_capture(p, qb::BLACK)) set(m.key(), i, value_after_captures(*this, p));
   });
 }
 

@@ -33,14 +33,30 @@ class ValueStore {
   // Frees slices outside `keep` once the store holds more than `budget` bytes.
   void trim(const std::vector<Material>& keep, uint64_t budget);
 
+  // Where a position's value lies, so that it can be fetched ahead of use.
+  struct Place {
+    int key;  // -1: Black has no pieces, and has lost
+    uint64_t index;
+  };
+
   // Black to move; the slice must be loaded.
-  Code get(const qb::Position& p) const {
-    if (!p.black()) return make_code(0, false);
+  Place place_of(const qb::Position& p) const {
+    if (!p.black()) return {-1, 0};
     int key = material_of(p).key();
-    uint64_t i = index_of(p, shapes_[key]);
-    if (kind_ != Kind::WLD) return codes_[key][i];
-    return WLD_CODES[verdicts_[key][i / VERDICTS_PER_BYTE] >> (i % VERDICTS_PER_BYTE * 2) & 3];
+    return {key, index_of(p, shapes_[key])};
   }
+  void prefetch(Place at) const {
+    if (at.key < 0) return;
+    if (kind_ != Kind::WLD) __builtin_prefetch(&codes_[at.key][at.index]);
+    else __builtin_prefetch(&verdicts_[at.key][at.index / VERDICTS_PER_BYTE]);
+  }
+  Code get(Place at) const {
+    if (at.key < 0) return make_code(0, false);
+    if (kind_ != Kind::WLD) return codes_[at.key][at.index];
+    uint64_t i = at.index;
+    return WLD_CODES[verdicts_[at.key][i / VERDICTS_PER_BYTE] >> (i % VERDICTS_PER_BYTE * 2) & 3];
+  }
+  Code get(const qb::Position& p) const { return get(place_of(p)); }
 
   Kind kind() const { return kind_; }
 

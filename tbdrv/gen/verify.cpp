@@ -58,8 +58,9 @@ Counts verify_slice(const ValueStore& store, const Material& m, int threads, uin
   parallel_for(sh.size, threads, [&](uint64_t begin, uint64_t end, int) {
     Counts c;
     qb::Position p;
+    PositionWalker walker(sh);
     for (uint64_t i = begin; i < end; ++i) {
-      if (!position_at(i, sh, p) || qb::has_capture(p, qb::BLACK)) {
+      if (!walker.at(i, p) || qb::has_capture(p, qb::BLACK)) {
         ++c.skipped;
         continue;
       }
