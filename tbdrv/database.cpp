@@ -98,7 +98,8 @@ bool plausible(const qb::Position& p) {
   return !(p.black() & p.white()) && !(p.kings & ~p.occupied()) && !qb::has_man_on_crown_row(p);
 }
 
-// The decoded bytes read into the cache before an open returns.
+// A database of up to this many decoded bytes (5 pieces) is read whole
+// before an open returns.
 constexpr uint64_t PRELOAD_BEFORE_OPEN_BYTES = uint64_t(64) << 20;
 
 // Where reading the database into the cache has got to: table, block.
@@ -126,19 +127,22 @@ void read_ahead(Database& db, ReadAhead& at, uint64_t count, const std::stop_tok
 
 // When the whole database fits in half the cache, reading it all costs
 // little (the files are small) and lets every conditional lookup answer.
-// Half, because the sets fill unevenly. The first blocks (a 5-piece
-// database whole) are read before the open returns; the rest, 680 MB
-// decoded at 6 pieces and seconds of work, on a thread of its own, so that
-// the first search does not wait for it: until then lookups read what they
-// need as usual.
+// Half, because the sets fill unevenly. A small database (5 pieces) is read
+// before the open returns; a larger one (680 MB decoded at 6 pieces,
+// seconds of work) wholly on a thread of its own, so that the first search
+// does not wait for it: until then lookups read what they need as usual.
+// Not even its first blocks before the open: blocks land in sets spread
+// over the whole cache, so a few thousand of them make the system hand the
+// process nearly all of the cache's memory, which took seconds on a 2-core
+// virtual machine and held up the first move far past its time.
 void preload(Database& db) {
   uint64_t blocks = 0;
   for (const auto& t : db.tables)
     if (t) blocks += t->header.blocks;
   if (blocks > db.cache->slots() / 2) return;
   ReadAhead at;
-  read_ahead(db, at, PRELOAD_BEFORE_OPEN_BYTES / BLOCK_BYTES, {});
-  if (at.table < SLICE_KEYS)
+  if (blocks * BLOCK_BYTES <= PRELOAD_BEFORE_OPEN_BYTES) read_ahead(db, at, UINT64_MAX, {});
+  else
     db.preloader =
         std::jthread([&db, at](std::stop_token stop) mutable { read_ahead(db, at, UINT64_MAX, stop); });
 }
