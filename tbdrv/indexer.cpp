@@ -94,18 +94,7 @@ void split_index(uint64_t index, const Shape& sh, uint64_t rank[4]) {
 }
 
 bool position_at(uint64_t index, const Shape& sh, qb::Position& out) {
-  const Material& m = sh.m;
-  uint64_t rank[4];
-  if (sh.size <= UINT32_MAX) split_index(uint32_t(index), sh, rank);
-  else split_index(index, sh, rank);
-  uint64_t bm_rank = rank[0], wm_rank = rank[1], bk_rank = rank[2], wk_rank = rank[3];
-  uint32_t bm = unrank_set(bm_rank, m.bm);
-  uint32_t wm = unrank_set(wm_rank, m.wm) << 4;
-  if (bm & wm) return false;
-  uint32_t bk = spread(unrank_set(bk_rank, m.bk), bm | wm);
-  uint32_t wk = spread(unrank_set(wk_rank, m.wk), bm | wm | bk);
-  out = qb::Position{{bm | bk, wm | wk}, bk | wk};
-  return true;
+  return PositionWalker(sh).at(index, out);
 }
 
 bool PositionWalker::at(uint64_t index, qb::Position& out) {

@@ -135,9 +135,9 @@ class Solver {
       uint64_t* skipped_words = skipped ? skipped[part].data() : nullptr;
       std::vector<ThreadWork> work(threads_);
       parallel_for(size, threads_, [&](uint64_t begin, uint64_t end, int t) {
+        PositionWalker walker(unit_.shape[part]);
         for (uint64_t from = begin; from < end; from += PROGRESS_STEP) {
           uint64_t to = std::min(end, from + PROGRESS_STEP);
-          PositionWalker walker(unit_.shape[part]);
           if (mode_ == Mode::DISTANCE) init_distance(part, from, to, walker, skipped_words, work[t].buckets);
           else
             for (uint64_t i = from; i < to; ++i) init_conversion(part, i, walker, work[t].buckets);
