@@ -7,8 +7,11 @@
 namespace tb {
 
 const KindInfo& kind_info(Kind k) {
+  // Decoding costs about the same at every level, so the level trades only
+  // build time against file size. For win/loss/draw blocks level 19 took a
+  // tenth of a 6-piece build for files 2% smaller than level 13 makes.
   static const KindInfo infos[] = {
-      {Kind::WLD, 4, "wld", 19},
+      {Kind::WLD, 4, "wld", 13},
       {Kind::DTW, 11, "dtw", 12},
       {Kind::MTC, 5, "mtc", 12},
   };

@@ -44,14 +44,37 @@ uint32_t unrank_set(uint64_t r, int k) {
   return k <= TABLED_COUNT && r < SET_TABLES.sets[k].size() ? SET_TABLES.sets[k][r] : search_set(r, k);
 }
 
-// Inverse of squeeze(): the rank-r free square is the smallest s with
-// s = r + (taken squares up to s), reached by iterating from s = r.
+// The square of rank r (from 0) among the free squares of each byte value.
+struct ByteSelect {
+  uint8_t square[256][8];
+  constexpr ByteSelect() : square{} {
+    for (int byte = 0; byte < 256; ++byte)
+      for (int s = 0, r = 0; s < 8; ++s)
+        if (byte >> s & 1) square[byte][r++] = uint8_t(s);
+  }
+};
+constexpr ByteSelect BYTE_SELECT{};
+
+// Inverse of squeeze(): each bit r of `set` goes to the rank-r square not in
+// `taken`. Counting the free squares of each byte and summing them below
+// each byte finds the byte of the wanted square without a loop: a search
+// square by square mispredicted its exit at nearly every king, and the
+// builder places a set of kings for every position it visits.
 uint32_t spread(uint32_t set, uint32_t taken) {
+  uint32_t free = ~taken;
+  uint32_t counts = free - (free >> 1 & 0x55555555u);
+  counts = (counts & 0x33333333u) + (counts >> 2 & 0x33333333u);
+  counts = (counts + (counts >> 4)) & 0x0F0F0F0Fu;
+  uint32_t through = counts * 0x01010101u;  // byte b: free squares in bytes 0 to b
   uint32_t out = 0;
   for (; set; set &= set - 1) {
-    int r = std::countr_zero(set), s = r;
-    for (int next; (next = r + qb::pop_count(taken & ((2u << s) - 1))) != s;) s = next;
-    out |= 1u << s;
+    uint32_t r = uint32_t(std::countr_zero(set));
+    // A byte's top bit stays set where its count through it exceeds r; the
+    // bytes below the wanted square are those where it is cleared.
+    uint32_t reaches = ((through | 0x80808080u) - (r + 1) * 0x01010101u) & 0x80808080u;
+    int byte = 4 - qb::pop_count(reaches);
+    uint32_t before = byte ? (through >> (8 * (byte - 1))) & 0xFF : 0;
+    out |= 1u << (8 * byte + BYTE_SELECT.square[(free >> (8 * byte)) & 0xFF][r - before]);
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include "board/movegen.h"
 
 #include "board/bitops.h"
+#include "board/jumps.h"
 
 namespace qb {
 namespace {
@@ -52,59 +53,7 @@ inline void add_down_steps(const Position& p, Side side, uint32_t movers, MoveLi
 
 // ---------------------------------------------------------------- jumps
 
-enum Dir { UP9, UP7, DOWN7, DOWN9 };
 enum Piece { BLACK_MAN, WHITE_MAN, KING };
-
-// A jump crosses two rows, so the landing square has the row parity of the
-// source; the jumped square's offset depends on that parity.
-template <Dir D, bool Even>
-constexpr uint32_t jump_sources() {
-  if constexpr (D == UP9) return Even ? UP9_EVEN : UP9_ODD;
-  else if constexpr (D == UP7) return Even ? UP7_EVEN : UP7_ODD;
-  else if constexpr (D == DOWN7) return Even ? DOWN7_EVEN : DOWN7_ODD;
-  else return Even ? DOWN9_EVEN : DOWN9_ODD;
-}
-
-template <Dir D, bool Even>
-constexpr uint32_t jumped_square(uint32_t s) {
-  if constexpr (D == UP9) return Even ? s << 5 : s << 4;
-  else if constexpr (D == UP7) return Even ? s << 4 : s << 3;
-  else if constexpr (D == DOWN7) return Even ? s >> 3 : s >> 4;
-  else return Even ? s >> 4 : s >> 5;
-}
-
-template <Dir D>
-constexpr uint32_t landing_square(uint32_t s) {
-  if constexpr (D == UP9) return s << 9;
-  else if constexpr (D == UP7) return s << 7;
-  else if constexpr (D == DOWN7) return s >> 7;
-  else return s >> 9;
-}
-
-// The source square of a jump that lands on `l`.
-template <Dir D>
-constexpr uint32_t source_square(uint32_t l) {
-  if constexpr (D == UP9) return l >> 9;
-  else if constexpr (D == UP7) return l >> 7;
-  else if constexpr (D == DOWN7) return l << 7;
-  else return l << 9;
-}
-
-// The squares from which a jump in direction D would cross a square of `targets`.
-template <Dir D, bool Even>
-constexpr uint32_t jumping_over(uint32_t targets) {
-  if constexpr (D == UP9) return Even ? targets >> 5 : targets >> 4;
-  else if constexpr (D == UP7) return Even ? targets >> 4 : targets >> 3;
-  else if constexpr (D == DOWN7) return Even ? targets << 3 : targets << 4;
-  else return Even ? targets << 4 : targets << 5;
-}
-
-// Landing squares of every jump in direction D from `sources` over `opp`,
-// before the landing squares are checked for being empty.
-template <Dir D, bool Even>
-constexpr uint32_t jump_landings(uint32_t sources, uint32_t opp) {
-  return landing_square<D>(sources & jump_sources<D, Even>() & jumping_over<D, Even>(opp));
-}
 
 struct NoPaths {
   void start(const Position&) {}
@@ -265,23 +214,6 @@ int generate_noncaptures(const Position& p, MoveList& list, Side side) {
     if (own_kings) add_up_steps(p, side, own_kings, list);
   }
   return list.count;
-}
-
-bool has_capture(const Position& p, Side side) {
-  uint32_t own = p.pieces[side];
-  uint32_t opp = p.pieces[opponent_of(side)];
-  uint32_t up = side == BLACK ? own : own & p.kings;
-  uint32_t down = side == WHITE ? own : own & p.kings;
-  uint32_t landings = 0;
-  if (up) {
-    landings |= jump_landings<UP9, true>(up, opp) | jump_landings<UP7, true>(up, opp) |
-                jump_landings<UP9, false>(up, opp) | jump_landings<UP7, false>(up, opp);
-  }
-  if (down) {
-    landings |= jump_landings<DOWN7, true>(down, opp) | jump_landings<DOWN9, true>(down, opp) |
-                jump_landings<DOWN7, false>(down, opp) | jump_landings<DOWN9, false>(down, opp);
-  }
-  return landings & p.empty();
 }
 
 int generate_captures(const Position& p, MoveList& list, Side side) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "board/jumps.h"
 #include "board/position.h"
 
 namespace qb {
@@ -23,7 +24,24 @@ struct MoveList {
 
 int generate_noncaptures(const Position& p, MoveList& list, Side side);
 int generate_captures(const Position& p, MoveList& list, Side side);
-bool has_capture(const Position& p, Side side);
+
+// Whether `side` has a capture: any jump landing on an empty square.
+inline bool has_capture(const Position& p, Side side) {
+  uint32_t own = p.pieces[side];
+  uint32_t opp = p.pieces[opponent_of(side)];
+  uint32_t up = side == BLACK ? own : own & p.kings;
+  uint32_t down = side == WHITE ? own : own & p.kings;
+  uint32_t landings = 0;
+  if (up) {
+    landings |= jump_landings<UP9, true>(up, opp) | jump_landings<UP7, true>(up, opp) |
+                jump_landings<UP9, false>(up, opp) | jump_landings<UP7, false>(up, opp);
+  }
+  if (down) {
+    landings |= jump_landings<DOWN7, true>(down, opp) | jump_landings<DOWN9, true>(down, opp) |
+                jump_landings<DOWN7, false>(down, opp) | jump_landings<DOWN9, false>(down, opp);
+  }
+  return landings & p.empty();
+}
 
 // Captures if there are any, else non-captures; 0 means the side has lost.
 inline int generate_moves(const Position& p, MoveList& list, Side side) {

@@ -294,7 +294,7 @@ class Solver {
       batch.count = 0;
       batch.places.clear();
       for (uint64_t i = first; i < std::min(end, first + InitBatch::SIZE); ++i) {
-        bool left_out = gather_moves(part, i, walker, batch);
+        bool left_out = gather_moves(i, walker, batch);
         if (left_out && skipped) skipped[i >> 6] |= uint64_t(1) << (i & 63);
       }
       for (int k = 0; k < batch.count; ++k) {
@@ -323,7 +323,7 @@ class Solver {
 
   // Adds position i's moves to the batch; true for positions the files
   // leave out (holes, and Black to capture).
-  bool gather_moves(int part, uint64_t i, PositionWalker& walker, InitBatch& batch) const {
+  bool gather_moves(uint64_t i, PositionWalker& walker, InitBatch& batch) const {
     qb::Position p;
     if (!walker.at(i, p)) return true;
     bool capture = qb::has_capture(p, qb::BLACK);
@@ -334,7 +334,8 @@ class Solver {
     e = {i, 0, int(batch.places.size()), 0};
     for (int k = 0; k < list.count; ++k) {
       const qb::Position& child = list.moves[k];
-      if (!capture && material_of(child) == unit_.shape[part].m) {
+      // A move that is neither a capture nor a crowning stays in the unit.
+      if (!capture && qb::pop_count(child.kings) == qb::pop_count(p.kings)) {
         ++e.inside;
         continue;
       }
@@ -406,28 +407,31 @@ class Solver {
     int count = 0;
   };
 
-  // White's last move undone (in the flipped view, Black to move in the
-  // mirror part).
+  // White's last move undone. The mirror part numbers the predecessors
+  // colours flipped, Black to move, so the move is undone in q's flipped
+  // view, where it is Black's: one flip a position rather than one a
+  // predecessor.
   void add_predecessors(uint32_t id, bool lost, Walkers& walkers, Batch& batch) {
     int part = part_of(id);
     qb::Position q;
     walkers.of_part[part].at(id - offset_[part], q);
     int pred = mirror_part(part);
-    uint32_t empty = q.empty();
-    for (uint32_t white = q.white(); white; white &= white - 1) {
-      uint32_t w = white & (0u - white);
-      int s = std::countr_zero(w);
-      bool king = q.kings & w;
+    const qb::Position f = flip(q);
+    uint32_t empty = f.empty();
+    for (uint32_t movers = f.black(); movers; movers &= movers - 1) {
+      uint32_t m = movers & (0u - movers);
+      int s = std::countr_zero(m);
+      bool king = f.kings & m;
       if (!king && mode_ == Mode::CONVERSION) continue;
-      // White men move toward lower squares, so they came from above.
-      uint32_t from = (king ? STEPS.up[s] | STEPS.down[s] : STEPS.up[s]) & empty;
+      // Black men move toward higher squares, so they came from below.
+      uint32_t from = (king ? STEPS.up[s] | STEPS.down[s] : STEPS.down[s]) & empty;
       for (; from; from &= from - 1) {
         uint32_t t = from & (0u - from);
-        qb::Position p = q;
-        p.pieces[qb::WHITE] ^= w | t;
-        if (king) p.kings ^= w | t;
-        if (qb::has_capture(p, qb::WHITE)) continue;  // the move was not legal
-        uint64_t i = index_of(flip(p), unit_.shape[pred]);
+        qb::Position p = f;
+        p.pieces[qb::BLACK] ^= m | t;
+        if (king) p.kings ^= m | t;
+        if (qb::has_capture(p, qb::BLACK)) continue;  // the move was not legal
+        uint64_t i = index_of(p, unit_.shape[pred]);
         if (lost || packed_) __builtin_prefetch(&codes_[pred][i], 1);
         else __builtin_prefetch(&counters_[pred][i], 1);
         batch.ids[batch.count] = uint32_t(offset_[pred] + i);

@@ -99,9 +99,14 @@ std::vector<Position> successors(const Position& p, Side side) {
 }
 
 bool contains(const std::vector<Position>& moves, const Position& p) {
-  for (const Position& m : moves)
-    if (m == p) return true;
-  return false;
+  return std::find(moves.begin(), moves.end(), p) != moves.end();
+}
+
+// Whether `after` follows from `before` by one of the side's moves.
+bool is_move(const Position& before, Side side, const Position& after) {
+  MoveList list;
+  int n = generate_moves(before, list, side);
+  return std::find(list.moves, list.moves + n, after) != list.moves + n;
 }
 
 // Runs `show` (which shows the about box) and returns the box's text after
@@ -255,7 +260,7 @@ TEST(Library, PlaysLegalMovesForBothSides) {
     int32_t result = e.getmove(board, color, 0.2, status, &playnow, ply == 0 ? 1 : 0, 0);
     EXPECT_EQ(result, QB_UNKNOWN) << status;
     Position after = from_host_board(board);
-    ASSERT_TRUE(contains(successors(before, side), after)) << "ply " << ply << ": " << status;
+    ASSERT_TRUE(is_move(before, side, after)) << "ply " << ply << ": " << status;
     EXPECT_STRNE(status, "") << ply;
     color = color == HOST_BLACK ? HOST_WHITE : HOST_BLACK;
   }
@@ -320,7 +325,7 @@ TEST(Library, EndgameDatabaseThroughTheDriver) {
   char status[TEXT_SIZE] = "";
   int32_t playnow = 0;
   int32_t result = e.getmove(board, HOST_BLACK, 0.5, status, &playnow, 1, 0);
-  EXPECT_TRUE(contains(successors(p, BLACK), from_host_board(board))) << status;
+  EXPECT_TRUE(is_move(p, BLACK, from_host_board(board))) << status;
   EXPECT_EQ(e.command("get dbpieces"), "3");
   EXPECT_EQ(result, QB_WIN) << status;
 }
@@ -346,7 +351,7 @@ std::vector<std::string> zero_time_game(int plies) {
     int32_t playnow = 0;
     int32_t result = e.getmove(board, color, 0.0, status, &playnow, ply == 0 ? 1 : 0, 0);
     Position after = from_host_board(board);
-    if (!contains(successors(before, host_color_to_side(color)), after)) {
+    if (!is_move(before, host_color_to_side(color), after)) {
       ADD_FAILURE() << "ply " << ply << ": illegal move; " << status;
       break;
     }
@@ -416,7 +421,7 @@ TEST(Instances, UnloadingEndsTheSearchThreads) {
       char text[TEXT_SIZE] = "";
       int32_t playnow = 0;
       EXPECT_EQ(e.getmove(board, HOST_BLACK, 0.2, text, &playnow, 1, 0), QB_UNKNOWN);
-      EXPECT_TRUE(contains(successors(start_position(), BLACK), from_host_board(board)));
+      EXPECT_TRUE(is_move(start_position(), BLACK, from_host_board(board)));
       while_loaded = process_threads();
     }
     const int expected = while_loaded - helpers;
@@ -451,7 +456,7 @@ TEST(Instances, UnloadingDuringASearchStopsAndWaitsForIt) {
   EXPECT_TRUE(returned.load()) << "the library was unloaded under a running search";
   host.join();
   EXPECT_EQ(result, QB_UNKNOWN);
-  EXPECT_TRUE(contains(successors(start_position(), BLACK), from_host_board(board)));
+  EXPECT_TRUE(is_move(start_position(), BLACK, from_host_board(board)));
 }
 #endif
 

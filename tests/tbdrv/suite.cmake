@@ -13,3 +13,13 @@ if(QB_MPI AND NOT CMAKE_CROSSCOMPILING)
                    ${CMAKE_CURRENT_BINARY_DIR}/tbgen_mpi)
   set_tests_properties(tbgen_mpi PROPERTIES TIMEOUT 300)
 endif()
+
+# The builder's own parts, in a program of their own: they are not behind
+# the driver's interface.
+add_executable(test_tbdrv_internals ${dir}/indexer/indexer_test.cpp)
+target_link_libraries(test_tbdrv_internals PRIVATE tbdrv_core GTest::gtest_main)
+if(CMAKE_CROSSCOMPILING)
+  add_test(NAME tbdrv_internals COMMAND test_tbdrv_internals)
+else()
+  gtest_discover_tests(test_tbdrv_internals DISCOVERY_TIMEOUT 60)
+endif()
