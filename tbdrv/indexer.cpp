@@ -44,37 +44,14 @@ uint32_t unrank_set(uint64_t r, int k) {
   return k <= TABLED_COUNT && r < SET_TABLES.sets[k].size() ? SET_TABLES.sets[k][r] : search_set(r, k);
 }
 
-// The square of rank r (from 0) among the free squares of each byte value.
-struct ByteSelect {
-  uint8_t square[256][8];
-  constexpr ByteSelect() : square{} {
-    for (int byte = 0; byte < 256; ++byte)
-      for (int s = 0, r = 0; s < 8; ++s)
-        if (byte >> s & 1) square[byte][r++] = uint8_t(s);
-  }
-};
-constexpr ByteSelect BYTE_SELECT{};
-
-// Inverse of squeeze(): each bit r of `set` goes to the rank-r square not in
-// `taken`. Counting the free squares of each byte and summing them below
-// each byte finds the byte of the wanted square without a loop: a search
-// square by square mispredicted its exit at nearly every king, and the
-// builder places a set of kings for every position it visits.
+// Inverse of squeeze(): the rank-r free square is the smallest s with
+// s = r + (taken squares up to s), reached by iterating from s = r.
 uint32_t spread(uint32_t set, uint32_t taken) {
-  uint32_t free = ~taken;
-  uint32_t counts = free - (free >> 1 & 0x55555555u);
-  counts = (counts & 0x33333333u) + (counts >> 2 & 0x33333333u);
-  counts = (counts + (counts >> 4)) & 0x0F0F0F0Fu;
-  uint32_t through = counts * 0x01010101u;  // byte b: free squares in bytes 0 to b
   uint32_t out = 0;
   for (; set; set &= set - 1) {
-    uint32_t r = uint32_t(std::countr_zero(set));
-    // A byte's top bit stays set where its count through it exceeds r; the
-    // bytes below the wanted square are those where it is cleared.
-    uint32_t reaches = ((through | 0x80808080u) - (r + 1) * 0x01010101u) & 0x80808080u;
-    int byte = 4 - qb::pop_count(reaches);
-    uint32_t before = byte ? (through >> (8 * (byte - 1))) & 0xFF : 0;
-    out |= 1u << (8 * byte + BYTE_SELECT.square[(free >> (8 * byte)) & 0xFF][r - before]);
+    int r = std::countr_zero(set), s = r;
+    for (int next; (next = r + qb::pop_count(taken & ((2u << s) - 1))) != s;) s = next;
+    out |= 1u << s;
   }
   return out;
 }
@@ -126,6 +103,7 @@ bool PositionWalker::at(uint64_t index, qb::Position& out) {
   uint64_t run = sh.size <= UINT32_MAX ? sh.by_white_kings.quotient(uint32_t(index)) : index / sh.white_kings;
   if (run != run_) {
     run_ = run;
+    visits_ = 0;
     uint64_t rank[4];
     if (sh.size <= UINT32_MAX) split_index(uint32_t(index), sh, rank);
     else split_index(index, sh, rank);
@@ -136,9 +114,21 @@ bool PositionWalker::at(uint64_t index, qb::Position& out) {
   }
   if (hole_) return false;
   uint32_t taken = black_men_ | white_men_ | black_kings_;
-  uint32_t wk = spread(unrank_set(index - run * sh.white_kings, m.wk), taken);
+  uint32_t ranks = unrank_set(index - run * sh.white_kings, m.wk);
+  // Listing costs a few placements; a run walked in order repays it many
+  // times, and positions reached one by one never pay it.
+  if (++visits_ == 2) list_free_squares(taken);
+  uint32_t wk = 0;
+  if (visits_ < 2) wk = spread(ranks, taken);
+  else
+    for (; ranks; ranks &= ranks - 1) wk |= 1u << free_squares_[std::countr_zero(ranks)];
   out = qb::Position{{black_men_ | black_kings_, white_men_ | wk}, black_kings_ | wk};
   return true;
+}
+
+void PositionWalker::list_free_squares(uint32_t taken) {
+  int n = 0;
+  for (uint32_t free = ~taken; free; free &= free - 1) free_squares_[n++] = uint8_t(std::countr_zero(free));
 }
 
 }  // namespace tb

@@ -84,17 +84,22 @@ bool position_at(uint64_t index, const Shape& sh, qb::Position& out);
 // position_at for indices met mostly in increasing order, as the builder
 // walks a slice. The white kings vary fastest, so the other pieces are
 // unranked again only when the index leaves the run of positions that share
-// them: in order, most positions cost one set of kings placed.
+// them; and a run met a second time lists its free squares, so that its
+// white kings are placed by looking their squares up.
 class PositionWalker {
  public:
   explicit PositionWalker(const Shape& sh) : sh_(&sh) {}
   bool at(uint64_t index, qb::Position& out);
 
  private:
+  void list_free_squares(uint32_t taken);
+
   const Shape* sh_;
   uint64_t run_ = UINT64_MAX;  // index / white kings, for the pieces below
   uint32_t black_men_ = 0, white_men_ = 0, black_kings_ = 0;
   bool hole_ = false;
+  int visits_ = 0;           // positions of the run met so far
+  uint8_t free_squares_[32];  // once visited twice: the run's free squares in order
 };
 
 }  // namespace tb
