@@ -98,7 +98,7 @@ class PositionWalker {
   uint64_t run_ = UINT64_MAX;  // index / white kings, for the pieces below
   uint32_t black_men_ = 0, white_men_ = 0, black_kings_ = 0;
   bool hole_ = false;
-  int visits_ = 0;           // positions of the run met so far
+  int visits_ = 0;            // positions of the run met so far
   uint8_t free_squares_[32];  // once visited twice: the run's free squares in order
 };
 
