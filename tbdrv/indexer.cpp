@@ -117,11 +117,8 @@ bool PositionWalker::at(uint64_t index, qb::Position& out) {
   uint32_t ranks = unrank_set(index - run * sh.white_kings, m.wk);
   // Listing costs a few placements; a run walked in order repays it many
   // times, and positions reached one by one never pay it.
-  if (++visits_ == 2) list_free_squares(taken);
-  uint32_t wk = 0;
-  if (visits_ < 2) wk = spread(ranks, taken);
-  else
-    for (; ranks; ranks &= ranks - 1) wk |= 1u << free_squares_[std::countr_zero(ranks)];
+  if (visits_ < 2 && ++visits_ == 2) list_free_squares(taken);
+  uint32_t wk = visits_ == 2 ? listed_squares(ranks) : spread(ranks, taken);
   out = qb::Position{{black_men_ | black_kings_, white_men_ | wk}, black_kings_ | wk};
   return true;
 }
@@ -129,6 +126,12 @@ bool PositionWalker::at(uint64_t index, qb::Position& out) {
 void PositionWalker::list_free_squares(uint32_t taken) {
   int n = 0;
   for (uint32_t free = ~taken; free; free &= free - 1) free_squares_[n++] = uint8_t(std::countr_zero(free));
+}
+
+uint32_t PositionWalker::listed_squares(uint32_t ranks) const {
+  uint32_t squares = 0;
+  for (; ranks; ranks &= ranks - 1) squares |= 1u << free_squares_[std::countr_zero(ranks)];
+  return squares;
 }
 
 }  // namespace tb

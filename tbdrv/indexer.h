@@ -93,12 +93,13 @@ class PositionWalker {
 
  private:
   void list_free_squares(uint32_t taken);
+  uint32_t listed_squares(uint32_t ranks) const;  // spread() over the listed squares
 
   const Shape* sh_;
   uint64_t run_ = UINT64_MAX;  // index / white kings, for the pieces below
   uint32_t black_men_ = 0, white_men_ = 0, black_kings_ = 0;
   bool hole_ = false;
-  int visits_ = 0;            // positions of the run met so far
+  int visits_ = 0;            // positions of the run met so far, up to 2
   uint8_t free_squares_[32];  // once visited twice: the run's free squares in order
 };
 
