@@ -1,6 +1,7 @@
 // The evaluation graph: the engine's score after each move over the whole
 // game, from one side's view, so that a player sees where the game turned.
 const SVG = 'http://www.w3.org/2000/svg';
+export const markClass = (mark) => (mark.startsWith('lost') ? 'lost' : mark);
 const WIDTH = 400, HEIGHT = 120, CLIP = 300;  // scores beyond a few men's worth all look lost
 
 function node(tag, attributes) {
@@ -9,9 +10,11 @@ function node(tag, attributes) {
   return e;
 }
 
-// scores[ply]: the score after that many moves (null where none is known);
-// sign: 1 for Black's view, -1 for White's. onPick(ply) when a point is clicked.
-export function drawGraph(svg, scores, sign, current, onPick) {
+// scores[ply]: the score after that many moves, Black's view (null where
+// none is known); sign: 1 for Black's view, -1 for White's; marks[ply]: a
+// review's mark of the move that led there, which colours its point.
+// onPick(ply) when a point is clicked; describe(score) words a point's score.
+export function drawGraph(svg, { scores, sign, current, marks = [], describe, onPick }) {
   svg.replaceChildren();
   const plies = Math.max(scores.length - 1, 1);
   const x = (ply) => (ply / plies) * WIDTH;
@@ -22,9 +25,10 @@ export function drawGraph(svg, scores, sign, current, onPick) {
   if (known.length > 1)
     svg.append(node('polyline', { class: 'line', points: known.map(([p, s]) => `${x(p)},${y(s)}`).join(' ') }));
   for (const [ply, s] of known) {
-    const dot = node('circle', { cx: x(ply), cy: y(s), r: 3 });
+    const mark = marks[ply];
+    const dot = node('circle', { cx: x(ply), cy: y(s), r: mark ? 4.5 : 3, class: mark ? markClass(mark) : '' });
     dot.append(node('title', {}));
-    dot.firstChild.textContent = `after move ${ply}: ${sign * s > 0 ? '+' : ''}${sign * s}`;
+    dot.firstChild.textContent = `after move ${ply}: ${describe(sign * s)}${mark ? ' (' + mark + ')' : ''}`;
     dot.addEventListener('click', () => onPick(ply));
     svg.append(dot);
   }
