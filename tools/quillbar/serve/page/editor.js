@@ -9,8 +9,9 @@
 //   fen        the position to start from, "B:W21,22,K30:B1,2,K5" (side to
 //              move first, then each side's squares, K before a king; ranges
 //              such as W21-32 are read too); '' or none: the start position
-//   flipped    true to show White's side at the top (as the main board is
-//              when the player has White)
+//   flipped    true to turn the board round as board.js's Board does when
+//              flipped (square 1 at the bottom, Black's side nearest the
+//              player): pass the main board's `flipped`
 //   onPlay({fen, side})  "Play from here": the checked position and the
 //              player's side, 'black' or 'white'
 //   onAnalyse({fen})     "Analyse this position" (the button is shown only
@@ -23,6 +24,9 @@
 // ed-pal-erase, ed-side-black, ed-side-white, ed-clear, ed-start,
 // ed-play-black, ed-play-white, ed-analyse, ed-cancel, the message
 // ed-message and the FEN line ed-fen.
+// Also exported, for the page's own use: parseFen(fen) -> {side, squares},
+// writeFen({side, squares}) -> fen, positionProblem({squares}) -> the first
+// reason the pieces cannot be played, or ''.
 
 const START_FEN = 'B:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12';
 const FEN_EXAMPLE = 'B:W21,22,K30:B1,2,K5';
