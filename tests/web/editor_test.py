@@ -117,8 +117,9 @@ class EditorInBrowser(unittest.TestCase):
         self.click("ed-side-black")
         self.assertEqual(self.play_as("white"), ["play", "B:W21,23:B6", "white"])
         self.click("ed-analyse")
+        self.assertTrue(wait_for(lambda: self.calls()[-1] == ["analyse", "B:W21,23:B6"], 5), self.calls())
         self.click("ed-cancel")
-        self.assertEqual(self.calls()[-2:], [["analyse", "B:W21,23:B6"], ["cancel"]])
+        self.assertEqual(self.calls()[-1], ["cancel"])
 
     def test_positions_that_cannot_be_played_are_refused_with_the_reason(self):
         cases = [  # (start FEN, what the refusal says)
