@@ -66,7 +66,9 @@ class Page:
         self.browser, self.url = browser, url
 
     def open_fresh(self):
-        self.browser.get(self.url + "/")
+        # Leaving a board keeps its game, so the storage is emptied from
+        # another page of the same site.
+        self.browser.get(self.url + "/help.html")
         self.browser.execute_script("localStorage.clear();")
         self.browser.get(self.url + "/")
         return wait_for(lambda: self.text("turn") == "Black to move", 10)
@@ -105,7 +107,7 @@ class Page:
     def errors(self):
         """The page's script errors so far (a missing favicon is no error)."""
         return [e["message"] for e in self.browser.get_log("browser")
-                if e["level"] == "SEVERE" and "favicon" not in e["message"] and "sound.js" not in e["message"]]
+                if e["level"] == "SEVERE" and "favicon" not in e["message"]]
 
     def wait_idle(self, seconds=REPLY_LIMIT):
         return wait_for(lambda: "thinking" not in self.text("message"), seconds)
@@ -310,7 +312,7 @@ class BoardInBrowser(unittest.TestCase):
         page.click("setup")
         self.assertTrue(wait_for(lambda: self.browser.find_elements(By.ID, "ed-sq1"), 5), page.text("message"))
         page.click("ed-clear")
-        for piece, squares in (("ed-piece-b", (10, 11)), ("ed-piece-W", (27,))):
+        for piece, squares in (("ed-pal-b", (10, 11)), ("ed-pal-W", (27,))):
             page.click(piece)
             for n in squares:
                 page.click(f"ed-sq{n}")

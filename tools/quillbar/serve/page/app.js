@@ -9,9 +9,11 @@ import { api } from './api.js';
 import { Board } from './board.js';
 import { GameClock, clockText } from './clock.js';
 import { newGame, saveGame, savedGame, gameLink, gameFromLink } from './game.js';
+import { openEditor } from './editor.js';
 import { drawGraph, markClass } from './graph.js';
 import { describe, blackShare } from './score.js';
 import { reviewNote, noteFromPdn, reviewSummary } from './review.js';
+import * as sound from './sound.js';
 
 const $ = (id) => document.getElementById(id);
 const CLOCK_TICK_MS = 100;        // the thinking line's and the clocks' refresh
@@ -34,7 +36,6 @@ let picked = [];           // squares clicked so far for the next move
 let shown = null;          // {fen, routes, good} arrows and marks for one position
 let reviewing = null;      // {done, total} while a review runs
 let confirmAnswer = null;  // the pending question's resolver
-let sound = { playSound() {}, setSoundOn() {}, soundOn: () => false };
 
 function say(text, error = false) {
   $('message').textContent = text;
@@ -741,27 +742,24 @@ function onTimeModeChange() {
   if (clockMode !== Boolean(clock)) say(clockMode ? 'The clock starts with the next new game.' : 'Seconds a move apply from the next new game.');
 }
 
-// ---- The position editor and sound, each in its own module.
+// ---- The position editor.
 
 async function openSetup() {
-  let editor;
-  try {
-    editor = await import('./editor.js');
-  } catch {
-    return say('The position editor is not available in this build.', true);
-  }
-  if (thinking) await stopThinking();
+  await stopThinking();
   const container = $('editor');
-  const close = () => { container.hidden = true; container.replaceChildren(); $('board-area').hidden = false; };
+  let editor = null;
+  const close = () => { editor.close(); container.hidden = true; $('board-area').hidden = false; };
   $('board-area').hidden = true;
   container.hidden = false;
-  editor.openEditor(container, {
+  editor = openEditor(container, {
     fen: state.positions[game.view].fen,
-    onPlay: (fen, side) => { close(); startGame(side, { fen, ask: false }); },
+    flipped: board.flipped,
+    onPlay: ({ fen, side }) => { close(); startGame(side, { fen, ask: false }); },
+    onAnalyse: async ({ fen }) => { close(); await startGame('free', { fen, ask: false }); analyse(); },
     onCancel: close,
     onError: (text) => say(text, true),
   });
-  say('Set up the position: pick a piece, then click squares.');
+  say('Set up the position: pick a piece, then click or drag across squares.');
 }
 
 function onKey(e) {
@@ -841,7 +839,7 @@ async function restore() {
 }
 
 (async () => {
-  try { sound = await import('./sound.js'); $('sound').checked = sound.soundOn(); } catch { $('sound').disabled = true; }
+  $('sound').checked = sound.soundOn();
   try {
     settings = { ...settings, ...(await api('/api/settings')) };
     $('time').value = settings.time;
