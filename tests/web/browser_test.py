@@ -84,9 +84,10 @@ class Page:
         self.click(f"sq{n}")
 
     def set_value(self, element_id, value):
-        box = self.browser.find_element(By.ID, element_id)
-        box.clear()
-        box.send_keys(value)
+        """As a person's edit ends: the value, then one change event."""
+        self.browser.execute_script(
+            "const e = document.getElementById(arguments[0]); e.value = arguments[1];"
+            " e.dispatchEvent(new Event('change'));", element_id, value)
 
     def board(self):
         """The board as the page draws it, square 1 first, like the API's."""

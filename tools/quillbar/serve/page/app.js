@@ -748,8 +748,10 @@ async function openSetup() {
   await stopThinking();
   const container = $('editor');
   let editor = null;
-  const close = () => { editor.close(); container.hidden = true; $('board-area').hidden = false; };
-  $('board-area').hidden = true;
+  // While the editor is open it replaces the board and the game's controls.
+  const gameParts = [$('board-area'), $('turn'), $('claim'), document.querySelector('#left .buttons')];
+  const close = () => { editor.close(); container.hidden = true; gameParts.forEach((e) => { e.hidden = false; }); };
+  gameParts.forEach((e) => { e.hidden = true; });
   container.hidden = false;
   editor = openEditor(container, {
     fen: state.positions[game.view].fen,
