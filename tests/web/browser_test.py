@@ -244,6 +244,7 @@ class BoardInBrowser(unittest.TestCase):
         self.assertTrue(wait_for(lambda: page.text("result") == "0-1: Black has no moves", REPLY_LIMIT),
                         page.text("message"))
         self.assertEqual(page.moves()[0], "6-10")
+        self.assertEqual(page.text("turn"), "Game over: White wins (Black has no moves)")
 
     def test_undo_then_redo_against_the_engine(self):
         page = self.page

@@ -232,8 +232,10 @@ function render() {
   board.drawArrows(marks.routes);
   renderEvalBar();
   const side = sideAfter(game.view);
-  $('turn').textContent = atEnd() ? `${sideName(state.side)} to move`
-    : `Position after move ${game.view} (${sideName(side)} to move): click the last move or press End to return`;
+  const end = gameEnd();
+  $('turn').textContent = !atEnd() ? `Position after move ${game.view} (${sideName(side)} to move): click the last move or press End to return`
+    : end ? `Game over: ${RESULT_WORDS[end.result] || end.result} (${end.reason})` : `${sideName(state.side)} to move`;
+  if (end) $('claim').textContent = '';
   $('fen').value = position.fen;
   renderMoves();
   renderResult();
@@ -315,8 +317,11 @@ function renderMoves() {
   });
 }
 
+const RESULT_WORDS = { '1-0': 'Black wins', '0-1': 'White wins', '1/2-1/2': 'a draw' };
+const gameEnd = () => (state.over ? { result: state.result, reason: state.reason } : game.end);
+
 function renderResult() {
-  const end = state.over ? { result: state.result, reason: state.reason } : game.end;
+  const end = gameEnd();
   $('result').textContent = end ? `${end.result}: ${end.reason}` : '';
 }
 
