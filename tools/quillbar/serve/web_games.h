@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine_process.h"
+#include "review.h"
 #include "web_game.h"
 
 namespace host::web {
@@ -24,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Event {
   long id = 0;
-  std::string type;  // "status", "move", "failure"
+  std::string type;  // "status", "move", "failure", "review", "reviewed"
   Json data;
 };
 
@@ -37,7 +38,8 @@ struct GameSlot {
   bool closed = false;
   int listeners = 0;  // open event streams
   Clock::time_point last_used = Clock::now();
-  EngineProcess engine;  // touched only by the holder of engine_busy
+  EngineProcess engine;                // touched only by the holder of engine_busy
+  std::shared_ptr<GameReview> review;  // while a review holds the engine
   std::thread worker;
 
   void post(const std::string& type, Json data);  // with the mutex held
@@ -66,6 +68,7 @@ class GameTable {
   // Starts the engine's move on the game's worker. False with a reason
   // when the engine is already busy.
   bool think(GameSlot& slot, const GameRecord& game, double seconds, bool new_game, std::string& error);
+  // The engine's move at once, or the end of a review with what it found.
   void move_now(GameSlot& slot);
   // Scores every legal move (get_best_moves); waits for the answer.
   Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int margin, int& status);
