@@ -356,7 +356,6 @@ int run_serve(const Args& args) {
 
   Server server(settings);
   server.first_move_time = first_time;
-  server.engine_lacks = engine_lacks_at_start(settings.engine);
   server.routes();
   server.port = port == 0 ? server.http.bind_to_any_port("127.0.0.1") : port;
   if (server.port <= 0 || (port != 0 && !server.http.bind_to_port("127.0.0.1", port)))
@@ -364,6 +363,7 @@ int run_serve(const Args& args) {
   std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/";
   std::printf("Quillbar serves the board at %s (Ctrl+C ends it)\n", url.c_str());
   std::fflush(stdout);
+  server.engine_lacks = engine_lacks_at_start(settings.engine);  // before it listens
   if (open && !os::open_in_browser(url))
     std::fprintf(stderr, "serve: cannot start a browser; open %s\n", url.c_str());
 
