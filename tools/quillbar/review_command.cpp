@@ -7,6 +7,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "engine_data.h"
 #include "os.h"
 #include "paths.h"
 #include "pdn.h"
@@ -81,11 +82,17 @@ int run_review(const Args& args) {
   PdnGame game = games.front();
 
   EngineLocation where = locate_engine(library);
-  warn_if_no_weights("review", "the engine " + where.library, where);
   EngineConfig config{where.library, "", where.workdir, "", {}};
   std::vector<EngineProcess> engines(static_cast<size_t>(processes));
   std::vector<EngineProcess*> workers;
   for (EngineProcess& e : engines) workers.push_back(&e);
+  // The first one here, to tell what it lacks once; the review starts the
+  // others.
+  if (!engines.front().start(config, error)) {
+    std::fprintf(stderr, "review: the engine %s does not start: %s\n", where.library.c_str(), error.c_str());
+    return 1;
+  }
+  warn_of_missing_data("review", "the engine " + where.library, engines.front());
 
   bool live = os::is_terminal(stderr);
   auto started = std::chrono::steady_clock::now();
