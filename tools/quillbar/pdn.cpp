@@ -1,6 +1,9 @@
 #include "pdn.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <iterator>
 
 #include "board/fen.h"
 
@@ -9,6 +12,8 @@ namespace {
 
 constexpr size_t LINE_WIDTH = 79;
 constexpr const char* GAME_TYPE = "21";
+// In the order of their numeric NAGs, $1 to $6.
+constexpr const char* GLYPHS[] = {"!", "?", "!!", "??", "!?", "?!"};
 
 std::string quoted(const std::string& value) {
   std::string out = "\"";
@@ -178,17 +183,33 @@ class Reader {
       finish_game();
       return true;
     }
-    // Move numbers ("12." or "12...", also glued to the move), annotation
-    // glyphs and NAGs carry nothing the record keeps.
+    // Move numbers ("12." or "12...", also glued to the move) carry
+    // nothing the record keeps; a glyph glued to the move, standing alone
+    // or as a numeric NAG annotates the move before it.
     size_t k = 0;
     while (k < word.size() && std::isdigit((unsigned char)word[k])) ++k;
     if (k > 0 && k < word.size() && word[k] == '.') {
       while (k < word.size() && word[k] == '.') ++k;
       word = word.substr(k);
     }
-    while (!word.empty() && (word.back() == '!' || word.back() == '?')) word.pop_back();
-    if (word.empty() || word[0] == '$') return true;
-    return play(word);
+    size_t glyph = word.find_last_not_of("!?") + 1;
+    std::string nag = word.substr(glyph);
+    word.erase(glyph);
+    if (!word.empty() && word[0] == '$') nag = numeric_nag(word);
+    else if (!word.empty() && !play(word)) return false;
+    annotate_last_move(nag);
+    return true;
+  }
+
+  static std::string numeric_nag(const std::string& word) {
+    int n = std::atoi(word.c_str() + 1);
+    return n >= 1 && n <= int(std::size(GLYPHS)) ? GLYPHS[n - 1] : "";
+  }
+
+  // Glyphs the record does not know (and those before any move) are
+  // dropped, as a reader of the game would pass over them.
+  void annotate_last_move(const std::string& nag) {
+    if (is_annotation_glyph(nag) && !game_.record.moves.empty()) game_.record.moves.back().nag = nag;
   }
 
   bool play(const std::string& word) {
@@ -241,6 +262,10 @@ const char* result_text(GameResult result) {
   }
 }
 
+bool is_annotation_glyph(const std::string& text) {
+  return std::find(std::begin(GLYPHS), std::end(GLYPHS), text) != std::end(GLYPHS);
+}
+
 std::string clean_comment(const std::string& text) {
   std::string out;
   bool space = false;
@@ -289,7 +314,7 @@ std::string write_pdn(const PdnGame& game) {
     bool black_move = ply % 2 == 0;
     if (black_move) body.add(std::to_string(ply / 2 + 1) + ".");
     else if (i == 0) body.add(std::to_string(ply / 2 + 1) + "...");
-    body.add(r.moves[i].text);
+    body.add(r.moves[i].text + (is_annotation_glyph(r.moves[i].nag) ? r.moves[i].nag : ""));
     std::string comment = clean_comment(r.moves[i].comment);
     if (comment.empty()) continue;
     // Comments are split into words so long ones wrap like the moves.

@@ -34,6 +34,10 @@ std::string write_pdn(const PdnGame& game);
 // Returns false with a message naming the game and move on the first fault.
 bool read_pdn(const std::string& text, std::vector<PdnGame>& games, std::string& error);
 
+// The move annotation glyphs ("!", "?", "!!", "??", "!?", "?!"); a PDN
+// may also give them as numeric NAGs, $1 to $6 in that order.
+bool is_annotation_glyph(const std::string& text);
+
 // Comments as they are written: braces cannot appear inside, and runs of
 // white space become one space.
 std::string clean_comment(const std::string& text);
