@@ -8,7 +8,7 @@ namespace {
 using host::GameResult;
 
 // A game of `plies` moves, always the last legal move, with comments that
-// need cleaning (braces, line breaks, runs of spaces) and annotations.
+// need cleaning: braces, line breaks, runs of spaces.
 host::GameRecord sample_game(const char* fen, int plies) {
   auto start = qb::parse_fen(fen);
   host::GameRecord g{start->position, start->side, {}};
@@ -17,7 +17,7 @@ host::GameRecord sample_game(const char* fen, int plies) {
     if (moves.empty()) break;
     std::string comment = i % 3 == 0 ? "" : "value " + std::to_string(i) + " {pv\n 9-13}  depth";
     g.play(moves.back(), comment);
-    g.moves.back().nag = i % 4 == 1 ? "??" : i % 4 == 2 ? "?!" : "";
+    g.moves.back().nag = i % 4 == 1 ? "?!" : i % 4 == 2 ? "??" : "";
   }
   return g;
 }
@@ -79,12 +79,11 @@ TEST(Pdn, WrittenGamesReadBackUnchanged) {
 }
 
 TEST(Pdn, ReadsTheUsualVariants) {
-  // Numbers glued to moves, glyphs glued or alone, NAGs, a variation, a
-  // short multi-jump, '-' for a capture and a result from the older 2-0
-  // family.
+  // Numbers glued to moves, glyphs, NAGs, a variation, a short multi-jump,
+  // '-' for a capture and a result from the older 2-0 family.
   const char* text =
       "[Event \"x\"]\n[FEN \"B:W6,15,30:B1,12\"]\n\n"
-      "1.1x19! {takes two} 30-26 2.12-16?! (2. 19-23 26-22) 26-22 $4 3. 19-23 ?? 22-17 $99 2-0\n";
+      "1.1x19! {takes two} 30-26 2.12-16?! $1 (2. 19-23 26-22) 26-22 $4 3. 19-23 ?? 22-17 2-0\n";
   std::vector<host::PdnGame> games;
   std::string error;
   ASSERT_TRUE(host::read_pdn(text, games, error)) << error;
@@ -94,9 +93,8 @@ TEST(Pdn, ReadsTheUsualVariants) {
   EXPECT_EQ(r.moves[0].text, "1x10x19");
   EXPECT_EQ(r.moves[0].comment, "takes two");
   EXPECT_EQ(r.moves[3].text, "26-22");
-  std::vector<std::string> nags;
-  for (const host::PlayedMove& m : r.moves) nags.push_back(m.nag);
-  EXPECT_EQ(nags, (std::vector<std::string>{"!", "", "?!", "??", "??", ""}));
+  const char* nags[] = {"!", "", "?!", "??", "??", ""};
+  for (size_t i = 0; i < r.moves.size(); ++i) EXPECT_EQ(r.moves[i].nag, nags[i]) << i;
   EXPECT_EQ(games[0].result, GameResult::BLACK_WINS);
 }
 

@@ -25,18 +25,17 @@ struct PdnGame {
 
 const char* result_text(GameResult result);  // "1-0", "0-1", "1/2-1/2", "*"
 
-// One game, ending in a blank line. The Result tag and the closing token
+// One game, ending in a blank line. A move's judgement ("?!", "??") is
+// written right after it, its comment in braces after that. The Result tag and the closing token
 // always agree with `result`; GameType 21 follows the Result tag, and a FEN
 // tag when the game does not start from the standard position.
 std::string write_pdn(const PdnGame& game);
 
-// Every game in `text`, each replayed and checked against the rules.
+// Every game in `text`, each replayed and checked against the rules. A
+// judgement after a move, glued to it, on its own or as a numbered NAG
+// ("$2" is "?"), goes into the move's `nag`.
 // Returns false with a message naming the game and move on the first fault.
 bool read_pdn(const std::string& text, std::vector<PdnGame>& games, std::string& error);
-
-// The move annotation glyphs ("!", "?", "!!", "??", "!?", "?!"); a PDN
-// may also give them as numeric NAGs, $1 to $6 in that order.
-bool is_annotation_glyph(const std::string& text);
 
 // Comments as they are written: braces cannot appear inside, and runs of
 // white space become one space.

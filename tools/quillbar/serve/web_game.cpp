@@ -1,6 +1,8 @@
 #include "web_game.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <cstdio>
 
 #include "board/fen.h"
@@ -28,6 +30,13 @@ bool is_tag_name(const std::string& name) {
   for (char c : name)
     if (!std::isalnum((unsigned char)c) && c != '_') return false;
   return true;
+}
+
+// The move judgements a note may carry, the six a PDN reader knows.
+constexpr const char* GLYPHS[] = {"!", "?", "!!", "??", "!?", "?!"};
+
+bool is_glyph(const Json& nag) {
+  return std::find(std::begin(GLYPHS), std::end(GLYPHS), nag.get<std::string>()) != std::end(GLYPHS);
 }
 
 std::string note_error(size_t i, const std::string& what) {
@@ -144,7 +153,7 @@ bool add_notes(const Json& notes, GameRecord& game, std::string& error) {
       return false;
     }
     Json nag = note.value("nag", Json("")), comment = note.value("comment", Json(""));
-    if (!nag.is_string() || !(nag == "" || is_annotation_glyph(nag))) {
+    if (!nag.is_string() || !(nag == "" || is_glyph(nag))) {
       error = note_error(i, ".nag' must be one of \"!\", \"?\", \"!!\", \"??\", \"!?\", \"?!\" or \"\"");
       return false;
     }
