@@ -145,6 +145,20 @@ class Api(unittest.TestCase):
             connection.close()
         self.assertEqual(request(self.server, "POST", "/api/state", {})[0], 200)
 
+    def test_requests_that_arrive_together_are_all_answered(self):
+        waiting = [raw_connection(self.server) for _ in range(6)]
+        time.sleep(0.5)  # all taken in, none with a request yet
+        request_bytes = f"POST /api/state HTTP/1.1\r\nHost: 127.0.0.1:{self.server.port}\r\n".encode()
+        for connection in waiting:
+            connection.sendall(request_bytes + b"Content-Length: 2\r\n\r\n{}")
+        try:
+            for connection in waiting:
+                connection.settimeout(10)
+                self.assertTrue(connection.recv(4096).startswith(b"HTTP/1.1 200"))
+        finally:
+            for connection in waiting:
+                connection.close()
+
     def test_pdn_round_trip(self):
         game = {"fen": "B:W6,15,30:B1,12", "moves": ["1x19"], "tags": [["Event", 'a "quoted" name']]}
         status, written = request(self.server, "POST", "/api/pdn/write", game)
