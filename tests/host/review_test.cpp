@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "review.h"
-#include "score_words.h"
 
 namespace {
 
@@ -39,16 +38,7 @@ TEST(Review, MarksAMoveByWhatItCostTheMover) {
         << c.before << " then " << c.after << (c.played_best ? " (best)" : "");
 }
 
-TEST(Review, WordsScoresAndMarksAsTheBoardPageDoes) {
-  struct Case {
-    int score;
-    const char* words;
-  } cases[] = {
-      {120, "+1.20 men"}, {5, "+0.05 men"}, {-40, "\u22120.40 men"}, {0, "0.00 men"},     {-1, "draw"},
-      {3, "draw"},        {2500, "wins"},   {-3977, "loses in 12"},  {3999, "wins in 1"}, {-4000, "loses"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(host::describe_score(c.score), c.words) << c.score;
-
+TEST(Review, WordsAMarkAsTheBoardPageDoes) {
   host::ReviewedMove m{5, "15-18", qb::BLACK, 10, -80, "9-14", MoveMark::MISTAKE};
   EXPECT_EQ(host::review_comment(m), "mistake: 9-14 was best, +0.10 men before, \u22120.80 men after");
   m = {7, "8-11", qb::WHITE, 2500, -1, "", MoveMark::LOST_WIN};

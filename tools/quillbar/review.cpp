@@ -11,17 +11,6 @@
 namespace host {
 namespace {
 
-// The engine's searches only reach a proof inside the endgame databases or
-// through a forced end; these are the outcomes a score can prove.
-enum class Proven { NOTHING, WIN, DRAW, LOSS };
-
-Proven proven_outcome(int score) {
-  if (score >= qb::DECIDED_SCORE) return Proven::WIN;
-  if (score <= -qb::DECIDED_SCORE) return Proven::LOSS;
-  if (qb::is_draw_value(score)) return Proven::DRAW;
-  return Proven::NOTHING;
-}
-
 constexpr int MARGIN_BEST_ONLY = 0;  // the review wants the best move; the others only cost time
 constexpr int NO_MIN_DEPTH = 0;
 
@@ -29,10 +18,12 @@ constexpr int NO_MIN_DEPTH = 0;
 
 MoveMark judge_move(int before, int after, bool played_best) {
   if (played_best) return MoveMark::NONE;
-  Proven was = proven_outcome(before), is = proven_outcome(after);
-  if (was == Proven::WIN && is != Proven::WIN) return MoveMark::LOST_WIN;
-  if (was == Proven::DRAW && is == Proven::LOSS) return MoveMark::LOST_DRAW;
-  if (was != Proven::NOTHING && was == is) return MoveMark::NONE;
+  // A decided score is a proof (the databases, or a forced end the search
+  // saw); a draw value is as near to one as a search comes.
+  ScoreOutcome was = score_outcome(before), is = score_outcome(after);
+  if (was == ScoreOutcome::WIN && is != ScoreOutcome::WIN) return MoveMark::LOST_WIN;
+  if (was == ScoreOutcome::DRAW && is == ScoreOutcome::LOSS) return MoveMark::LOST_DRAW;
+  if (was != ScoreOutcome::OPEN && was == is) return MoveMark::NONE;
   int loss = before - after;
   if (loss >= BLUNDER_LOSS) return MoveMark::BLUNDER;
   if (loss >= MISTAKE_LOSS) return MoveMark::MISTAKE;

@@ -7,17 +7,23 @@
 
 namespace host {
 
+ScoreOutcome score_outcome(int score) {
+  if (qb::is_draw_value(score)) return ScoreOutcome::DRAW;
+  if (score >= qb::DECIDED_SCORE) return ScoreOutcome::WIN;
+  if (score <= -qb::DECIDED_SCORE) return ScoreOutcome::LOSS;
+  return ScoreOutcome::OPEN;
+}
+
 std::string score_words(int score) {
-  if (qb::is_draw_value(score)) return "draw";
-  int size = std::abs(score);
-  if (size < qb::DECIDED_SCORE) return "";
-  std::string verb = score > 0 ? "wins" : "loses";
-  // A game already over (no moves left, MATE itself) has no distance to tell.
-  if (size <= qb::DISTANCE_SCORE || size >= qb::MATE) return verb;
-  // Beyond DISTANCE_SCORE the score counts plies to the end; players count
-  // their own moves.
-  int moves = (qb::MATE - size + 1) / 2;
-  return verb + " in " + std::to_string(moves);
+  ScoreOutcome outcome = score_outcome(score);
+  if (outcome == ScoreOutcome::DRAW) return "draw";
+  if (outcome == ScoreOutcome::OPEN) return "";
+  std::string verb = outcome == ScoreOutcome::WIN ? "wins" : "loses";
+  int distance = std::abs(score);
+  // A game already over (MATE itself: no moves left) has no distance to tell.
+  if (distance <= qb::DISTANCE_SCORE || distance >= qb::MATE) return verb;
+  int plies = qb::MATE - distance;
+  return verb + " in " + std::to_string((plies + 1) / 2);
 }
 
 std::string describe_score(int score) {
