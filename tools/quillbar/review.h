@@ -77,13 +77,17 @@ class GameReview {
  private:
   struct Score {
     bool done = false;
-    int value = 0;  // side to move's view
+    bool forced = false;  // one legal move: the score is the next position's
+    int value = 0;        // side to move's view
     qb::Position best_after{};
     std::string best;  // the best move's text; empty when there is no move
   };
 
+  qb::Position position_at(int index) const;
+  int side_at(int index) const { return game_.start_side ^ (index & 1); }
   void work(EngineProcess& engine, const EngineConfig& config, const ReviewProgress& progress);
   bool score_position(EngineProcess& engine, int index, Score& score, std::string& failure);
+  void take_forced_scores_from(int index);  // with the mutex held
   ReviewOutcome outcome() const;
 
   GameRecord game_;
