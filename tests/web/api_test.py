@@ -36,14 +36,15 @@ def request(server, method, path, body=None, headers=None, raw=None):
 
 
 class Events:
-    """The event stream of one game, read until a move or a failure."""
+    """The event stream of one game, read until a move or a failure (or the
+    kinds of event given)."""
 
     def __init__(self, server, game):
         self.connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
         self.connection.request("GET", f"/api/games/{game}/events")
         self.stream = self.connection.getresponse()
 
-    def until_done(self):
+    def until_done(self, last=("move", "failure")):
         seen, kind = [], None
         for line in self.stream:
             line = line.decode().rstrip("\n")
@@ -51,7 +52,7 @@ class Events:
                 kind = line[7:]
             elif line.startswith("data: "):
                 seen.append((kind, json.loads(line[6:])))
-                if kind in ("move", "failure"):
+                if kind in last:
                     break
         self.connection.close()
         return seen
@@ -84,6 +85,13 @@ class Api(unittest.TestCase):
             ("POST", "/api/pdn/read", {"pdn": "1. 11-15 11-15 *"}, None, 400, ""),
             ("POST", "/api/pdn/read", None, big, 413, "too large"),
             ("POST", "/api/games/0123456789abcdef/think", {}, None, 404, "no such game"),
+            ("POST", "/api/state", {"fen": 5}, None, 400, "'fen' must be a text"),
+            ("POST", "/api/pdn/read", {"pdn": ["1. 11-15 *"]}, None, 400, "'pdn' must be a text"),
+            ("POST", "/api/pdn/write", {"moves": ["11-15"], "notes": [{"nag": "!!!"}]}, None, 400, "'notes[0].nag'"),
+            ("POST", "/api/pdn/write", {"moves": ["11-15"], "notes": [None, None]}, None, 400, "one entry a move"),
+            ("POST", "/api/pdn/write", {"moves": ["11-15"], "notes": [{"comment": 7}]}, None, 400,
+             "'notes[0].comment' must be a text"),
+            ("POST", "/api/pdn/write", {"tags": {"Event": "x"}}, None, 400, "'tags' must be a list"),
             ("GET", "/api/unknown", None, None, 404, "unknown request"),
             ("GET", "/../../etc/passwd", None, None, 404, "Not found"),
             ("GET", "/app.js/../../CMakeLists.txt", None, None, 404, "Not found"),
@@ -162,6 +170,80 @@ class Api(unittest.TestCase):
         status, read = request(self.server, "POST", "/api/pdn/read", {"pdn": written["pdn"]})
         self.assertEqual((status, read["moves"], read["tags"]["Event"]), (200, ["1x10x19"], 'a "quoted" name'))
 
+    def test_pdn_notes_round_trip(self):
+        moves = ["11-15", "23-19", "8-11", "22-17", "15-18"]
+        notes = [{"nag": "?!", "comment": "inaccuracy: 9-14 was best"}, None, None,
+                 {"nag": "", "comment": "a quiet {braced} move"}, {"nag": "??", "comment": "loses a man"}]
+        status, written = request(self.server, "POST", "/api/pdn/write", {"moves": moves, "notes": notes})
+        self.assertEqual(status, 200, written)
+        self.assertIn("1. 11-15?! {inaccuracy: 9-14 was best} 23-19", written["pdn"])
+        self.assertIn("15-18?? {loses a man}", written["pdn"])
+        status, read = request(self.server, "POST", "/api/pdn/read", {"pdn": written["pdn"]})
+        self.assertEqual(status, 200, read)
+        self.assertEqual(read["moves"], moves)
+        notes[3]["comment"] = "a quiet (braced) move"  # braces cannot stand inside a comment
+        self.assertEqual(read["notes"], notes)
+
+    def test_think_refuses_wrong_fields_and_starts_nothing(self):
+        _, game = request(self.server, "POST", "/api/games", {})
+        path = f"/api/games/{game['id']}/think"
+        try:
+            cases = [
+                ({"new_game": "yes"}, "'new_game' must be true or false"),
+                ({"fen": None}, "'fen' must be a text"),
+                ({"fen": []}, "'fen' must be a text"),
+                ({"fen": {}}, "'fen' must be a text"),
+                ({"time": "1"}, "'time' must be a number"),
+                ({"time": 0.01}, "'time' must be seconds from 0.05 to 600"),
+                ({"clock": 60}, "'clock' must be an object"),
+                ({"clock": {"remaining": 0, "increment": 1}}, "'clock.remaining'"),
+                ({"clock": {"remaining": "60", "increment": 1}}, "'clock.remaining'"),
+                ({"clock": {"remaining": 60, "increment": -1}}, "'clock.increment'"),
+                ({"clock": {"remaining": 60}}, "'clock.increment'"),
+                ({"clock": {"remaining": 60, "increment": 1}, "time": 1}, "not both"),
+            ]
+            for body, want in cases:
+                with self.subTest(body=body):
+                    status, answer = request(self.server, "POST", path, body)
+                    self.assertEqual(status, 400, answer)
+                    self.assertIn(want, answer["error"])
+            # None of them started the engine: a good request finds it free.
+            # A clock and a level the server leaves to others are accepted.
+            events = Events(self.server, game["id"])
+            status, answer = request(self.server, "POST", path,
+                                     {"new_game": True, "clock": {"remaining": 30, "increment": 0.5}, "level": 3})
+            self.assertEqual(status, 202, answer)
+            kind, move = events.until_done()[-1]
+            self.assertEqual(kind, "move", move)
+            self.assertEqual(move["status"]["text"], "book move")  # the start is in the book
+        finally:
+            request(self.server, "POST", f"/api/games/{game['id']}/close", {})
+
+    def test_analysis_scores_every_move_from_the_movers_view(self):
+        _, game = request(self.server, "POST", "/api/games", {})
+        try:
+            cases = [
+                ("", "black"),                                # in the opening book: searched all the same
+                ("W:W18,21,22,23,25,30,31:B1,3,6", "white"),  # White three men up
+            ]
+            for fen, side in cases:
+                with self.subTest(fen=fen):
+                    _, state = request(self.server, "POST", "/api/state", {"fen": fen})
+                    status, a = request(self.server, "POST", f"/api/games/{game['id']}/analyse",
+                                        {"fen": fen, "time": 0.3})
+                    self.assertEqual(status, 200, a)
+                    self.assertEqual(a["side"], side)
+                    moves = a["moves"]
+                    self.assertEqual(sorted(m["text"] for m in moves), sorted(m["text"] for m in state["legal"]))
+                    scores = [m["score"] for m in moves]
+                    self.assertTrue(all(isinstance(v, int) for v in scores), a)
+                    self.assertEqual(scores, sorted(scores, reverse=True))
+                    self.assertEqual([m["best"] for m in moves], [v == scores[0] for v in scores])
+                    self.assertTrue(a["line"].startswith(moves[0]["text"] + " "), a)
+            self.assertGreater(scores[0], 200, "three men up is good for White, the side to move")
+        finally:
+            request(self.server, "POST", f"/api/games/{game['id']}/close", {})
+
     @unittest.skipUnless(DATABASES, "needs the endgame databases of the build")
     def test_engine_moves_and_the_number_of_engines_is_bounded(self):
         status, first = request(self.server, "POST", "/api/games", {})
@@ -185,22 +267,103 @@ class Api(unittest.TestCase):
         kinds = [k for k, _ in seen]
         self.assertEqual(kinds[-1], "move", seen)
         self.assertTrue(any("depth" in data for kind, data in seen if kind == "status"), seen)
+        for kind, data in seen:  # progress in words, the line plain moves
+            if kind == "status" and "depth" in data:
+                self.assertRegex(data["pv"], r"^(\d+[-x]\d+( |$))*$")
+                self.assertEqual(data["text"], f"depth {data['depth']}" + (f": {data['pv']}" if data["pv"] else ""))
         status, state = request(self.server, "POST", "/api/state", {"fen": fen, "moves": [seen[-1][1]["move"]]})
         self.assertEqual(status, 200)
 
         # Inside the endgame databases the analysis gives their verdict, the
-        # scores from the side to move's view.
+        # scores from the side to move's view in words, and in a lost
+        # position no move but the best is good.
         status, analysis = request(self.server, "POST", f"/api/games/{game}/analyse",
                                    {"fen": "W:W30:B1,2", "time": 0.2})
         self.assertEqual(status, 200, analysis)
-        self.assertEqual(analysis["verdict"], "endgame database: Black wins")
-        self.assertEqual(sorted(m["text"] for m in analysis["moves"]), ["30-25", "30-26"])
-        self.assertTrue(all(m["score"] < 0 for m in analysis["moves"] if m["good"]), analysis)
+        self.assertEqual(analysis["verdict"], "Black wins")
+        moves = analysis["moves"]
+        self.assertEqual(sorted(m["text"] for m in moves), ["30-25", "30-26"])
+        self.assertTrue(all(m["score"] <= -2000 and m["words"].startswith("loses") for m in moves), analysis)
+        self.assertEqual([m["good"] for m in moves], [m["best"] for m in moves], analysis)
 
         for ended in (first, second):
             request(self.server, "POST", f"/api/games/{ended['id']}/close", {})
         status, _ = request(self.server, "POST", "/api/games", {})
         self.assertEqual(status, 201)
+
+    def test_review_marks_the_move_that_loses_a_man(self):
+        # 10-14 lets 17 jump it, for nothing back.
+        status, game = request(self.server, "POST", "/api/games", {})
+        self.assertEqual(status, 201, game)
+        path = f"/api/games/{game['id']}"
+        try:
+            events = Events(self.server, game["id"])
+            moves = ["9-13", "21-17", "6-9", "25-21", "1-6", "24-19", "10-14"]
+            status, started = request(self.server, "POST", path + "/review", {"moves": moves, "time": 0.2})
+            self.assertEqual((status, started), (202, {"total": 8}))
+            status, _ = request(self.server, "POST", path + "/analyse", {"moves": moves, "time": 0.2})
+            self.assertEqual(status, 409)
+            seen = events.until_done(("reviewed", "failure"))
+            self.assertEqual([d["done"] for k, d in seen if k == "review"], list(range(1, 9)))
+            kind, result = seen[-1]
+            self.assertEqual(kind, "reviewed", seen)
+            self.assertFalse(result["stopped"])
+            plies = result["plies"]
+            self.assertEqual([(p["ply"], p["move"], p["side"]) for p in plies],
+                             [(i + 1, m, ("black", "white")[i % 2]) for i, m in enumerate(moves)])
+            for before, after in zip(plies, plies[1:]):  # each score seen from both sides
+                self.assertEqual(before["after"], -after["before"], plies)
+            lost_man = plies[6]
+            self.assertIn(lost_man.get("mark"), ("mistake", "blunder"), plies)
+            self.assertGreaterEqual(lost_man["before"] - lost_man["after"], 70, plies)
+            self.assertNotEqual(lost_man.get("best", "10-14"), "10-14", plies)
+            # The engine is free again.
+            status, _ = request(self.server, "POST", path + "/analyse", {"moves": moves, "time": 0.1})
+            self.assertEqual(status, 200)
+        finally:
+            request(self.server, "POST", path + "/close", {})
+
+    @unittest.skipUnless(DATABASES, "needs the endgame databases of the build")
+    def test_review_marks_a_proven_result_thrown_away(self):
+        # 15-19 leaves the king to 23's jump.
+        cases = [("B:WK23:BK1,K15", "lost the win", "wins", "draw"),
+                 ("B:WK23:BK15", "lost the draw", "draw", "loses in 1")]
+        status, game = request(self.server, "POST", "/api/games", {})
+        self.assertEqual(status, 201, game)
+        path = f"/api/games/{game['id']}"
+        try:
+            for fen, mark, before, after in cases:
+                with self.subTest(fen=fen):
+                    events = Events(self.server, game["id"])
+                    status, _ = request(self.server, "POST", path + "/review",
+                                        {"fen": fen, "moves": ["15-19"], "time": 0.2})
+                    self.assertEqual(status, 202)
+                    kind, result = events.until_done(("reviewed", "failure"))[-1]
+                    self.assertEqual(kind, "reviewed", result)
+                    [ply] = result["plies"]
+                    self.assertEqual((ply["mark"], ply["before_words"], ply["after_words"]), (mark, before, after))
+                    self.assertNotEqual(ply["best"], "15-19")
+        finally:
+            request(self.server, "POST", path + "/close", {})
+
+    def test_stop_ends_a_review_with_what_it_found(self):
+        status, game = request(self.server, "POST", "/api/games", {})
+        self.assertEqual(status, 201, game)
+        path = f"/api/games/{game['id']}"
+        try:
+            events = Events(self.server, game["id"])
+            review_time = 20  # a position each process: none is done when the stop comes
+            status, _ = request(self.server, "POST", path + "/review",
+                                {"moves": ["11-15", "23-19"], "time": review_time})
+            self.assertEqual(status, 202)
+            time.sleep(1)
+            stopped_at = time.monotonic()
+            self.assertEqual(request(self.server, "POST", path + "/stop", {})[0], 200)
+            kind, result = events.until_done(("reviewed", "failure"))[-1]
+            self.assertLess(time.monotonic() - stopped_at, review_time / 2)
+            self.assertEqual((kind, result), ("reviewed", {"stopped": True, "plies": []}))
+        finally:
+            request(self.server, "POST", path + "/close", {})
 
 
 def raw_connection(server, first_bytes=b""):
@@ -274,9 +437,12 @@ class FailingEngines(unittest.TestCase):
             kind, data = events.until_done()[-1]
             self.assertEqual(kind, "failure")
             self.assertIn("crashed", data["error"])
-            # The next request starts a fresh engine for the game.
-            status, answer = request(server, "POST", f"/api/games/{game['id']}/analyse", {"moves": ["11-15"]})
-            self.assertEqual(status, 200, answer)
+            # The next request starts a fresh engine for the game (one that
+            # moves from the start).
+            events = Events(server, game["id"])
+            status, answer = request(server, "POST", f"/api/games/{game['id']}/think", {"time": 0.2})
+            self.assertEqual(status, 202, answer)
+            self.assertEqual(events.until_done()[-1][0], "move")
             self.assertTrue(server.alive())
             self.assertEqual(request(server, "POST", "/api/state", {})[0], 200)
         finally:
@@ -330,6 +496,37 @@ class FailingEngines(unittest.TestCase):
             self.assertEqual(request(server, "POST", path, {})[0], 404)
         finally:
             server.stop()
+
+
+class ServeProcess(unittest.TestCase):
+    def test_open_without_a_browser_says_so_in_one_line(self):
+        with tempfile.TemporaryDirectory() as bin_dir:
+            opener = os.path.join(bin_dir, "xdg-open")  # fails as xdg-open does without a browser
+            with open(opener, "w") as f:
+                f.write("#!/bin/sh\nfor i in 1 2 3 4 5 6 7; do echo \"xdg-open: no method $i\" >&2; done\nexit 3\n")
+            os.chmod(opener, 0o755)
+            server = Server(QUILLBAR, "--open", env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+            try:
+                self.assertEqual(request(server, "GET", "/api/settings")[0], 200)  # past the browser's start
+                server.process.terminate()
+                rest = server.process.stdout.read().splitlines()
+            finally:
+                server.stop()
+            self.assertEqual(rest, [f"serve: cannot start a browser; open {server.url}/"])
+
+    def test_engine_settings_stay_apart_and_go_with_serve(self):
+        with tempfile.TemporaryDirectory() as temp:
+            server = Server(QUILLBAR, env={"TMPDIR": temp})
+            try:
+                _, game = request(server, "POST", "/api/games", {})
+                status, answer = request(server, "POST", f"/api/games/{game['id']}/analyse", {"time": 0.1})
+                self.assertEqual(status, 200, answer)
+                self.assertEqual(len([d for d in os.listdir(temp) if d.startswith("quillbar-serve-")]), 1)
+                user_files = [f for _, _, files in os.walk(server.home.name) for f in files]
+                self.assertNotIn("registry.reg", user_files)
+            finally:
+                server.stop()
+            self.assertEqual([d for d in os.listdir(temp) if d.startswith("quillbar-serve-")], [])
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 // starts a fresh engine.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,6 +17,9 @@
 #include <thread>
 
 #include "engine_process.h"
+#include "review.h"
+#include "time_control.h"
+#include "web_analysis.h"
 #include "web_game.h"
 
 namespace host::web {
@@ -24,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Event {
   long id = 0;
-  std::string type;  // "status", "move", "failure"
+  std::string type;  // "status", "move", "failure", "review", "reviewed"
   Json data;
 };
 
@@ -37,13 +41,30 @@ struct GameSlot {
   bool closed = false;
   int listeners = 0;  // open event streams
   Clock::time_point last_used = Clock::now();
-  EngineProcess engine;  // touched only by the holder of engine_busy
+  EngineProcess engine;                // touched only by the holder of engine_busy
+  std::shared_ptr<GameReview> review;  // while a review holds the engine
   std::thread worker;
 
   void post(const std::string& type, Json data);  // with the mutex held
 };
 
+// The engine's time for one move: seconds per move, or its own clock (the
+// remaining time and the increment), spent by its time management.
+struct ThinkTime {
+  TimeControl control;
+  double remaining = 0;  // on the engine's clock, when the control is incremental
+};
+
+// The engine's request for the move of `game`: the clock's remaining time
+// and increment packed as getmove's incremental mode has them, or the
+// seconds per move; "move now" just after either runs out.
+MoveRequest think_request(const GameRecord& game, const ThinkTime& time, bool new_game);
+
 struct ServeSettings {
+  // Each engine keeps its settings in a folder of its own below the
+  // engine's settings_dir, so that what serve sets (a smaller database
+  // cache, the analysis' switches) never reaches the user's stored settings
+  // or another game's engine.
   EngineConfig engine;
   int max_games = 4;
   double idle_seconds = 300;
@@ -65,10 +86,12 @@ class GameTable {
 
   // Starts the engine's move on the game's worker. False with a reason
   // when the engine is already busy.
-  bool think(GameSlot& slot, const GameRecord& game, double seconds, bool new_game, std::string& error);
+  bool think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
+             std::string& error);
+  // The engine's move at once, or the end of a review with what it found.
   void move_now(GameSlot& slot);
-  // Scores every legal move (get_best_moves); waits for the answer.
-  Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int margin, int& status);
+  // Scores every legal move; waits for the answer.
+  Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status);
 
  private:
   // Makes sure the slot's engine runs; false with the reason. `started`,
@@ -76,10 +99,13 @@ class GameTable {
   bool ensure_engine(GameSlot& slot, std::string& error, bool* started = nullptr);
   void end(const std::shared_ptr<GameSlot>& slot);
   void play_move(GameSlot& slot, MoveRequest request);
+  // Runs the all-scores search into `input`; the failure, or empty.
+  std::string all_scores(EngineProcess& engine, AnalysisInput& input, double seconds);
 
   ServeSettings settings_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<GameSlot>> games_;
+  std::atomic<int> engines_started_{0};  // names each engine's own settings folder
 };
 
 std::string random_id();
