@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine_process.h"
+#include "review.h"
 #include "time_control.h"
 #include "web_analysis.h"
 #include "web_game.h"
@@ -27,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Event {
   long id = 0;
-  std::string type;  // "status", "move", "failure"
+  std::string type;  // "status", "move", "failure", "review", "reviewed"
   Json data;
 };
 
@@ -40,7 +41,8 @@ struct GameSlot {
   bool closed = false;
   int listeners = 0;  // open event streams
   Clock::time_point last_used = Clock::now();
-  EngineProcess engine;  // touched only by the holder of engine_busy
+  EngineProcess engine;                // touched only by the holder of engine_busy
+  std::shared_ptr<GameReview> review;  // while a review holds the engine
   std::thread worker;
 
   void post(const std::string& type, Json data);  // with the mutex held
@@ -93,6 +95,7 @@ class GameTable {
   // engine is busy, or the game has been closed meanwhile.
   Started think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
                 std::string& error);
+  // The engine's move at once, or the end of a review with what it found.
   void move_now(GameSlot& slot);
   // Scores every legal move; waits for the answer.
   Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status);
