@@ -323,6 +323,29 @@ class Api(unittest.TestCase):
         finally:
             request(self.server, "POST", path + "/close", {})
 
+    @unittest.skipUnless(DATABASES, "needs the endgame databases of the build")
+    def test_review_marks_a_proven_result_thrown_away(self):
+        # 15-19 leaves the king to 23's jump.
+        cases = [("B:WK23:BK1,K15", "lost the win", "wins", "draw"),
+                 ("B:WK23:BK15", "lost the draw", "draw", "loses in 1")]
+        status, game = request(self.server, "POST", "/api/games", {})
+        self.assertEqual(status, 201, game)
+        path = f"/api/games/{game['id']}"
+        try:
+            for fen, mark, before, after in cases:
+                with self.subTest(fen=fen):
+                    events = Events(self.server, game["id"])
+                    status, _ = request(self.server, "POST", path + "/review",
+                                        {"fen": fen, "moves": ["15-19"], "time": 0.2})
+                    self.assertEqual(status, 202)
+                    kind, result = events.until_done(("reviewed", "failure"))[-1]
+                    self.assertEqual(kind, "reviewed", result)
+                    [ply] = result["plies"]
+                    self.assertEqual((ply["mark"], ply["before_words"], ply["after_words"]), (mark, before, after))
+                    self.assertNotEqual(ply["best"], "15-19")
+        finally:
+            request(self.server, "POST", path + "/close", {})
+
     def test_stop_ends_a_review_with_what_it_found(self):
         status, game = request(self.server, "POST", "/api/games", {})
         self.assertEqual(status, 201, game)
