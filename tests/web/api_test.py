@@ -9,6 +9,7 @@ import shutil
 import socket
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -485,6 +486,45 @@ class FailingEngines(unittest.TestCase):
         finally:
             server.stop()
             folder.cleanup()
+
+    def test_engine_text_that_is_not_utf8_reaches_the_page(self):
+        server = Server(QUILLBAR, "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_first.so"),
+                        env={"QB_FAKE_ENGINE_BABBLE": "1"})
+        try:
+            _, game = request(server, "POST", "/api/games", {})
+            events = Events(server, game["id"])
+            status, _ = request(server, "POST", f"/api/games/{game['id']}/think", {"time": 0.1})
+            self.assertEqual(status, 202)
+            kind, move = events.until_done()[-1]
+            self.assertEqual(kind, "move", move)
+            self.assertTrue(move["status"]["text"].endswith(" \ufffd\ufffd\ufffd"), move)
+            self.assertTrue(server.alive())
+        finally:
+            server.stop()
+
+    def test_think_and_close_at_once_leave_the_server_running(self):
+        server = Server(QUILLBAR, "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_first.so"))
+        try:
+            for _ in range(10):
+                _, game = request(server, "POST", "/api/games", {})
+                path = f"/api/games/{game['id']}"
+                answers = {}
+
+                def ask(action, body):
+                    answers[action] = request(server, "POST", f"{path}/{action}", body)[0]
+
+                racers = [threading.Thread(target=ask, args=("think", {"time": 0.05})),
+                          threading.Thread(target=ask, args=("close", {}))]
+                for t in racers:
+                    t.start()
+                for t in racers:
+                    t.join()
+                self.assertIn(answers["think"], (202, 404), answers)
+                self.assertEqual(answers["close"], 200)
+            self.assertTrue(server.alive())
+            self.assertEqual(request(server, "POST", "/api/state", {})[0], 200)
+        finally:
+            server.stop()
 
     def test_an_idle_game_ends(self):
         server = Server(QUILLBAR, "--idle", "1")
