@@ -4,10 +4,12 @@ ending, and an engine that crashes. Usage: api_test.py QUILLBAR FAKE_ENGINE_DIR"
 import http.client
 import json
 import os
+import re
 import shutil
 import socket
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -451,6 +453,26 @@ class FailingEngines(unittest.TestCase):
         finally:
             server.stop()
 
+    def test_the_first_move_thinks_for_its_time_after_the_engine_loads(self):
+        # The stand-in spends its first move's first 1.5 s loading, deaf to
+        # "move now", as an engine opening its databases.
+        os.environ["QB_FAKE_LOAD_MS"] = "1500"
+        try:
+            server = Server(QUILLBAR, "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_first.so"))
+        finally:
+            del os.environ["QB_FAKE_LOAD_MS"]
+        try:
+            _, game = request(server, "POST", "/api/games", {})
+            events = Events(server, game["id"])
+            status, _ = request(server, "POST", f"/api/games/{game['id']}/think", {"time": 0.4, "new_game": True})
+            self.assertEqual(status, 202)
+            kind, data = events.until_done()[-1]
+            self.assertEqual(kind, "move", data)
+            thought = int(re.search(r"thought (\d+) ms", data["status"]["text"]).group(1))
+            self.assertGreaterEqual(thought, 150)  # its half of the 0.4 s, not cut short during the load
+        finally:
+            server.stop()
+
     def test_the_page_learns_what_data_the_engine_lacks(self):
         folder = tempfile.TemporaryDirectory(prefix="qb-lacks-")
         engines = os.path.join(folder.name, "engines")
@@ -468,6 +490,45 @@ class FailingEngines(unittest.TestCase):
         finally:
             server.stop()
             folder.cleanup()
+
+    def test_engine_text_that_is_not_utf8_reaches_the_page(self):
+        server = Server(QUILLBAR, "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_first.so"),
+                        env={"QB_FAKE_ENGINE_BABBLE": "1"})
+        try:
+            _, game = request(server, "POST", "/api/games", {})
+            events = Events(server, game["id"])
+            status, _ = request(server, "POST", f"/api/games/{game['id']}/think", {"time": 0.1})
+            self.assertEqual(status, 202)
+            kind, move = events.until_done()[-1]
+            self.assertEqual(kind, "move", move)
+            self.assertTrue(move["status"]["text"].endswith(" \ufffd\ufffd\ufffd"), move)
+            self.assertTrue(server.alive())
+        finally:
+            server.stop()
+
+    def test_think_and_close_at_once_leave_the_server_running(self):
+        server = Server(QUILLBAR, "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_first.so"))
+        try:
+            for _ in range(10):
+                _, game = request(server, "POST", "/api/games", {})
+                path = f"/api/games/{game['id']}"
+                answers = {}
+
+                def ask(action, body):
+                    answers[action] = request(server, "POST", f"{path}/{action}", body)[0]
+
+                racers = [threading.Thread(target=ask, args=("think", {"time": 0.05})),
+                          threading.Thread(target=ask, args=("close", {}))]
+                for t in racers:
+                    t.start()
+                for t in racers:
+                    t.join()
+                self.assertIn(answers["think"], (202, 404), answers)
+                self.assertEqual(answers["close"], 200)
+            self.assertTrue(server.alive())
+            self.assertEqual(request(server, "POST", "/api/state", {})[0], 200)
+        finally:
+            server.stop()
 
     def test_an_idle_game_ends(self):
         server = Server(QUILLBAR, "--idle", "1")

@@ -46,6 +46,11 @@ struct GameSlot {
   std::thread worker;
 
   void post(const std::string& type, Json data);  // with the mutex held
+  // The table joins a game's worker when it ends the game; should a slot go
+  // without that, it still outlives its worker, which uses it.
+  ~GameSlot() {
+    if (worker.joinable()) worker.join();
+  }
 };
 
 // The engine's time for one move: seconds per move, or its own clock (the
@@ -71,6 +76,8 @@ struct ServeSettings {
   double hang_timeout = 20;  // seconds past "move now" before an engine counts as hung
 };
 
+enum class Started { YES, BUSY, GONE };
+
 class GameTable {
  public:
   explicit GameTable(const ServeSettings& settings) : settings_(settings) {}
@@ -84,20 +91,21 @@ class GameTable {
   void close_idle();
   size_t size();
 
-  // Starts the engine's move on the game's worker. False with a reason
-  // when the engine is already busy.
-  bool think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
-             std::string& error);
+  // Starts the engine's move on the game's worker; else the reason: the
+  // engine is busy, or the game has been closed meanwhile.
+  Started think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
+                std::string& error);
   // The engine's move at once, or the end of a review with what it found.
   void move_now(GameSlot& slot);
   // Scores every legal move; waits for the answer.
   Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status);
 
  private:
-  // Makes sure the slot's engine runs; false with the reason.
-  bool ensure_engine(GameSlot& slot, std::string& error);
+  // Makes sure the slot's engine runs; false with the reason. `started`,
+  // when given, is set when a fresh engine had to be started.
+  bool ensure_engine(GameSlot& slot, std::string& error, bool* started = nullptr);
   void end(const std::shared_ptr<GameSlot>& slot);
-  void play_move(GameSlot& slot, const MoveRequest& request);
+  void play_move(GameSlot& slot, MoveRequest request);
   // Runs the all-scores search into `input`; the failure, or empty.
   std::string all_scores(EngineProcess& engine, AnalysisInput& input, double seconds);
 
