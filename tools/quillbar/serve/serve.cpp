@@ -28,7 +28,12 @@ constexpr int DEFAULT_PORT = 8080;
 constexpr size_t MAX_BODY = 256 * 1024;  // a long PDN game is a few kB
 constexpr size_t MAX_MOVES = 2000;
 constexpr double MIN_MOVE_TIME = 0.05, MAX_MOVE_TIME = 600;
-constexpr double MAX_CLOCK = 86400;                    // a day on the clock
+constexpr double MAX_CLOCK = 86400;  // a day on the clock
+// Each game has an engine of its own, so its database cache is kept small
+// enough for several games at once; an engine's default cache takes most of
+// the machine's memory and reads a whole 6-piece set into it.
+constexpr int DEFAULT_DB_CACHE_MB = 256;
+constexpr int MIN_DB_CACHE_MB = 16, MAX_DB_CACHE_MB = 65536;
 constexpr auto STREAM_WAIT = std::chrono::seconds(5);  // then a keep-alive comment
 // An event stream holds a worker for as long as its page stays open, so
 // each game may have a few (a page, a second tab, one being reloaded) and
@@ -444,6 +449,11 @@ int run_serve(const Args& args) {
   cli::add_double(app, "--idle", settings.idle_seconds, 1, 86400, "--idle wants seconds",
                   "end a game's engine S seconds after its page went away (default 300)")
       ->type_name("S");
+  int db_cache = DEFAULT_DB_CACHE_MB;
+  cli::add_int(
+      app, "--db-cache", db_cache, MIN_DB_CACHE_MB, MAX_DB_CACHE_MB, "--db-cache wants 16 to 65536",
+      "each engine's endgame database cache in MB (default " + std::to_string(DEFAULT_DB_CACHE_MB) + ")")
+      ->type_name("MB");
   if (std::optional<int> status = cli::parse(app, args)) return *status;
   EngineLocation where = locate_engine(library);
   // The games' engines keep their settings apart from the user's (see
@@ -457,7 +467,8 @@ int run_serve(const Args& args) {
       std::filesystem::remove_all(dir, ignored);
     }
   } cleanup{settings_root};
-  settings.engine = EngineConfig{where.library, "", where.workdir, settings_root.string(), {}};
+  settings.engine = EngineConfig{where.library, "", where.workdir, settings_root.string(), {}, {}};
+  settings.engine.optional_commands.push_back("set dbmbytes " + std::to_string(db_cache));
 
   Server server(settings);
   server.first_move_time = first_time;
