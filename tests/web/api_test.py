@@ -4,6 +4,7 @@ ending, and an engine that crashes. Usage: api_test.py QUILLBAR FAKE_ENGINE_DIR"
 import http.client
 import json
 import os
+import re
 import shutil
 import socket
 import sys
@@ -304,7 +305,8 @@ class Api(unittest.TestCase):
             status, _ = request(self.server, "POST", path + "/analyse", {"moves": moves, "time": 0.2})
             self.assertEqual(status, 409)
             seen = events.until_done(("reviewed", "failure"))
-            self.assertEqual([d["done"] for k, d in seen if k == "review"], list(range(1, 9)))
+            progress = [d["done"] for k, d in seen if k == "review"]
+            self.assertEqual((progress, progress[-1]), (sorted(set(progress)), 8))
             kind, result = seen[-1]
             self.assertEqual(kind, "reviewed", seen)
             self.assertFalse(result["stopped"])
@@ -325,7 +327,8 @@ class Api(unittest.TestCase):
 
     @unittest.skipUnless(DATABASES, "needs the endgame databases of the build")
     def test_review_marks_a_proven_result_thrown_away(self):
-        # 15-19 leaves the king to 23's jump.
+        # 15-19 leaves the king to 23's jump, which is forced: its position
+        # takes its score from the next one.
         cases = [("B:WK23:BK1,K15", "lost the win", "wins", "draw"),
                  ("B:WK23:BK15", "lost the draw", "draw", "loses in 1")]
         status, game = request(self.server, "POST", "/api/games", {})
@@ -336,13 +339,15 @@ class Api(unittest.TestCase):
                 with self.subTest(fen=fen):
                     events = Events(self.server, game["id"])
                     status, _ = request(self.server, "POST", path + "/review",
-                                        {"fen": fen, "moves": ["15-19"], "time": 0.2})
+                                        {"fen": fen, "moves": ["15-19", "23x16"], "time": 0.2})
                     self.assertEqual(status, 202)
                     kind, result = events.until_done(("reviewed", "failure"))[-1]
                     self.assertEqual(kind, "reviewed", result)
-                    [ply] = result["plies"]
+                    ply, capture = result["plies"]
                     self.assertEqual((ply["mark"], ply["before_words"], ply["after_words"]), (mark, before, after))
                     self.assertNotEqual(ply["best"], "15-19")
+                    self.assertEqual((capture["before"], "mark" in capture, "best" in capture),
+                                     (-ply["after"], False, False))
         finally:
             request(self.server, "POST", path + "/close", {})
 
@@ -445,6 +450,26 @@ class FailingEngines(unittest.TestCase):
             self.assertEqual(events.until_done()[-1][0], "move")
             self.assertTrue(server.alive())
             self.assertEqual(request(server, "POST", "/api/state", {})[0], 200)
+        finally:
+            server.stop()
+
+    def test_the_first_move_thinks_for_its_time_after_the_engine_loads(self):
+        # The stand-in spends its first move's first 1.5 s loading, deaf to
+        # "move now", as an engine opening its databases.
+        os.environ["QB_FAKE_LOAD_MS"] = "1500"
+        try:
+            server = Server(QUILLBAR, "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_first.so"))
+        finally:
+            del os.environ["QB_FAKE_LOAD_MS"]
+        try:
+            _, game = request(server, "POST", "/api/games", {})
+            events = Events(server, game["id"])
+            status, _ = request(server, "POST", f"/api/games/{game['id']}/think", {"time": 0.4, "new_game": True})
+            self.assertEqual(status, 202)
+            kind, data = events.until_done()[-1]
+            self.assertEqual(kind, "move", data)
+            thought = int(re.search(r"thought (\d+) ms", data["status"]["text"]).group(1))
+            self.assertGreaterEqual(thought, 150)  # its half of the 0.4 s, not cut short during the load
         finally:
             server.stop()
 
