@@ -166,6 +166,32 @@ class Api(unittest.TestCase):
         status, _ = request(self.server, "POST", "/api/games", {})
         self.assertEqual(status, 201)
 
+    def test_levels_are_offered_and_played(self):
+        status, settings = request(self.server, "GET", "/api/settings")
+        self.assertEqual(status, 200)
+        levels = settings["levels"]
+        self.assertGreaterEqual(len(levels), 5)
+        self.assertEqual([level["number"] for level in levels], list(range(1, len(levels) + 1)))
+        self.assertTrue(all(level["name"] and level["about"] for level in levels), levels)
+
+        _, game = request(self.server, "POST", "/api/games", {})
+        think = f"/api/games/{game['id']}/think"
+        try:
+            for bad in (0, len(levels) + 1, "1", 1.5, True):
+                with self.subTest(level=bad):
+                    status, answer = request(self.server, "POST", think, {"moves": ["11-15"], "level": bad})
+                    self.assertEqual(status, 400, answer)
+                    self.assertIn("'level'", answer["error"])
+            events = Events(self.server, game["id"])
+            status, _ = request(self.server, "POST", think, {"moves": ["11-15"], "time": 0.1, "level": 1})
+            self.assertEqual(status, 202)
+            kind, data = events.until_done()[-1]
+            self.assertEqual(kind, "move", data)
+            status, state = request(self.server, "POST", "/api/state", {"moves": ["11-15", data["move"]]})
+            self.assertEqual(status, 200, state)
+        finally:
+            request(self.server, "POST", f"/api/games/{game['id']}/close", {})
+
 
 class FailingEngines(unittest.TestCase):
     def test_a_crashing_engine_loses_its_game_not_the_server(self):

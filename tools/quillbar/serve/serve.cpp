@@ -78,6 +78,29 @@ std::optional<GameRecord> game_of(const Json& body, httplib::Response& res) {
   return game;
 }
 
+// The optional strength level; answers 400 itself when it names none.
+// Absent, the engine plays its own move.
+std::optional<const Level*> level_of(const Json& body, httplib::Response& res) {
+  auto it = body.find("level");
+  if (it == body.end() || it->is_null()) return nullptr;
+  const Level* level = nullptr;
+  if (it->is_number_integer() && *it >= 1 && *it <= strength_levels().back().number)
+    level = find_level(it->get<int>());
+  if (!level) {
+    send_error(res, 400,
+               "'level' must be a level from 1 to " + std::to_string(strength_levels().back().number));
+    return std::nullopt;
+  }
+  return level;
+}
+
+Json levels_json() {
+  Json out = Json::array();
+  for (const Level& level : strength_levels())
+    out.push_back({{"number", level.number}, {"name", level.name}, {"about", level.about}});
+  return out;
+}
+
 std::optional<double> seconds_of(const Json& body, httplib::Response& res) {
   auto it = body.find("time");
   if (it == body.end()) return 1.0;
@@ -201,7 +224,8 @@ void Server::routes() {
     if (auto game = game_of(*body, res)) send_json(res, 200, game_state(*game));
   });
   http.Get("/api/settings", [this](const httplib::Request&, httplib::Response& res) {
-    send_json(res, 200, {{"time", first_move_time}, {"max_games", settings.max_games}});
+    send_json(res, 200,
+              {{"time", first_move_time}, {"max_games", settings.max_games}, {"levels", levels_json()}});
   });
   http.Post("/api/games", [this](const httplib::Request&, httplib::Response& res) {
     std::string id = games.open();
@@ -218,8 +242,11 @@ void Server::routes() {
     if (!r) return;
     if (rules_outcome(r->game, 0).over()) return send_error(res, 400, "the game is over");
     bool new_game = r->body.value("new_game", false);
+    auto level = level_of(r->body, res);
+    if (!level) return;
     std::string error;
-    if (!games.think(*r->slot, r->game, r->seconds, new_game, error)) return send_error(res, 409, error);
+    if (!games.think(*r->slot, r->game, r->seconds, new_game, *level, error))
+      return send_error(res, 409, error);
     send_json(res, 202, {{"thinking", true}});
   });
   http.Post(std::string(GAME_PATH) + "/stop", [this](const httplib::Request& req, httplib::Response& res) {

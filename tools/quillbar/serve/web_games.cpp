@@ -133,7 +133,7 @@ bool GameTable::ensure_engine(GameSlot& slot, std::string& error) {
 }
 
 bool GameTable::think(GameSlot& slot, const GameRecord& game, double seconds, bool new_game,
-                      std::string& error) {
+                      const Level* level, std::string& error) {
   std::unique_lock<std::mutex> lock(slot.mutex);
   if (slot.engine_busy) {
     error = "the engine is busy with this game; wait for its move or press Move now";
@@ -150,19 +150,21 @@ bool GameTable::think(GameSlot& slot, const GameRecord& game, double seconds, bo
   // limit of several times it: the host says "move now" just after it.
   request.stop_after = seconds + MOVE_NOW_SLACK;
   request.give_up_after = request.stop_after + settings_.hang_timeout;
-  slot.worker = std::thread([this, &slot, request] { play_move(slot, request); });
+  slot.worker = std::thread([this, &slot, request, level] { play_move(slot, request, level); });
   return true;
 }
 
 // On the game's worker: one engine move, told to the page as it goes.
-void GameTable::play_move(GameSlot& slot, const MoveRequest& request) {
+void GameTable::play_move(GameSlot& slot, const MoveRequest& request, const Level* level) {
   std::string failure;
   Json move;
   if (ensure_engine(slot, failure)) {
-    MoveReply reply = slot.engine.getmove(request, [&slot](const std::string& text) {
+    auto tell_page = [&slot](const std::string& text) {
       std::lock_guard<std::mutex> status_lock(slot.mutex);
       slot.post("status", status_json(text));
-    });
+    };
+    MoveReply reply = level ? play_at_level(slot.engine, *level, request, slot.choices, tell_page)
+                            : slot.engine.getmove(request, tell_page);
     if (!reply.ok) failure = "the engine " + reply.failure;
     for (const LegalMove& m : legal_moves(request.position, request.side)) {
       if (!reply.ok || !(m.after == reply.after)) continue;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine_process.h"
+#include "levels.h"
 #include "web_game.h"
 
 namespace host::web {
@@ -37,7 +38,8 @@ struct GameSlot {
   bool closed = false;
   int listeners = 0;  // open event streams
   Clock::time_point last_used = Clock::now();
-  EngineProcess engine;  // touched only by the holder of engine_busy
+  EngineProcess engine;                             // touched only by the holder of engine_busy
+  std::mt19937_64 choices{std::random_device{}()};  // a level's picks; as the engine
   std::thread worker;
 
   void post(const std::string& type, Json data);  // with the mutex held
@@ -63,9 +65,11 @@ class GameTable {
   void close_idle();
   size_t size();
 
-  // Starts the engine's move on the game's worker. False with a reason
-  // when the engine is already busy.
-  bool think(GameSlot& slot, const GameRecord& game, double seconds, bool new_game, std::string& error);
+  // Starts the engine's move on the game's worker, at `level` (nullptr:
+  // the engine's own move). False with a reason when the engine is already
+  // busy.
+  bool think(GameSlot& slot, const GameRecord& game, double seconds, bool new_game, const Level* level,
+             std::string& error);
   void move_now(GameSlot& slot);
   // Scores every legal move (get_best_moves); waits for the answer.
   Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int margin, int& status);
@@ -74,7 +78,7 @@ class GameTable {
   // Makes sure the slot's engine runs; false with the reason.
   bool ensure_engine(GameSlot& slot, std::string& error);
   void end(const std::shared_ptr<GameSlot>& slot);
-  void play_move(GameSlot& slot, const MoveRequest& request);
+  void play_move(GameSlot& slot, const MoveRequest& request, const Level* level);
 
   ServeSettings settings_;
   std::mutex mutex_;
