@@ -17,6 +17,7 @@ host::GameRecord sample_game(const char* fen, int plies) {
     if (moves.empty()) break;
     std::string comment = i % 3 == 0 ? "" : "value " + std::to_string(i) + " {pv\n 9-13}  depth";
     g.play(moves.back(), comment);
+    g.moves.back().nag = i % 4 == 1 ? "?!" : i % 4 == 2 ? "??" : "";
   }
   return g;
 }
@@ -29,6 +30,7 @@ void expect_same(const host::PdnGame& a, const host::PdnGame& b) {
     EXPECT_EQ(a.record.moves[i].after, b.record.moves[i].after) << i;
     EXPECT_EQ(a.record.moves[i].text, b.record.moves[i].text) << i;
     EXPECT_EQ(host::clean_comment(a.record.moves[i].comment), b.record.moves[i].comment) << i;
+    EXPECT_EQ(a.record.moves[i].nag, b.record.moves[i].nag) << i;
   }
   EXPECT_EQ(a.result, b.result);
   for (const char* tag : {"Event", "Black", "White", "Termination"}) EXPECT_EQ(a.tag(tag), b.tag(tag));
@@ -81,7 +83,7 @@ TEST(Pdn, ReadsTheUsualVariants) {
   // '-' for a capture and a result from the older 2-0 family.
   const char* text =
       "[Event \"x\"]\n[FEN \"B:W6,15,30:B1,12\"]\n\n"
-      "1.1x19! {takes two} 30-26 2.12-16?! $1 (2. 19-23 26-22) 26-22 3. 19-23 22-17 2-0\n";
+      "1.1x19! {takes two} 30-26 2.12-16?! $1 (2. 19-23 26-22) 26-22 $4 3. 19-23 ?? 22-17 2-0\n";
   std::vector<host::PdnGame> games;
   std::string error;
   ASSERT_TRUE(host::read_pdn(text, games, error)) << error;
@@ -91,6 +93,8 @@ TEST(Pdn, ReadsTheUsualVariants) {
   EXPECT_EQ(r.moves[0].text, "1x10x19");
   EXPECT_EQ(r.moves[0].comment, "takes two");
   EXPECT_EQ(r.moves[3].text, "26-22");
+  const char* nags[] = {"!", "", "?!", "??", "??", ""};
+  for (size_t i = 0; i < r.moves.size(); ++i) EXPECT_EQ(r.moves[i].nag, nags[i]) << i;
   EXPECT_EQ(games[0].result, GameResult::BLACK_WINS);
 }
 

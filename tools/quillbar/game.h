@@ -33,6 +33,7 @@ struct PlayedMove {
   qb::Position after;
   std::string text;     // full notation, "1x10x19"
   std::string comment;  // engine's remark, empty for none
+  std::string nag;      // a judgement written after the move: "?!", "?", "??", "!"...; empty for none
 };
 
 struct GameRecord {

@@ -1,6 +1,8 @@
 #include "pdn.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <iterator>
 
 #include "board/fen.h"
 
@@ -35,6 +37,10 @@ struct LineFiller {
     return out;
   }
 };
+
+// Only glyphs go right after a move: anything else would read back as part
+// of it, or as a move of its own.
+bool is_glyph(const std::string& nag) { return nag.find_first_not_of("!?") == std::string::npos; }
 
 bool is_result_token(const std::string& word, GameResult& result) {
   if (word == "1-0" || word == "2-0") result = GameResult::BLACK_WINS;
@@ -178,17 +184,31 @@ class Reader {
       finish_game();
       return true;
     }
-    // Move numbers ("12." or "12...", also glued to the move), annotation
-    // glyphs and NAGs carry nothing the record keeps.
+    // Move numbers ("12." or "12...", also glued to the move) carry nothing
+    // the record keeps; annotation glyphs, glued to the move or on their
+    // own, and numeric NAGs belong to the move before them.
     size_t k = 0;
     while (k < word.size() && std::isdigit((unsigned char)word[k])) ++k;
     if (k > 0 && k < word.size() && word[k] == '.') {
       while (k < word.size() && word[k] == '.') ++k;
       word = word.substr(k);
     }
-    while (!word.empty() && (word.back() == '!' || word.back() == '?')) word.pop_back();
-    if (word.empty() || word[0] == '$') return true;
-    return play(word);
+    size_t glyphs = word.find_last_not_of("!?") + 1;  // 0 when the word is all glyphs
+    std::string nag = word.substr(glyphs);
+    word.erase(glyphs);
+    if (!word.empty() && word[0] == '$') nag = glyph_of_nag(word);
+    else if (!word.empty() && !play(word)) return false;
+    // A move keeps its first judgement: "12-16?! $1" is "?!".
+    if (started_ && !game_.record.moves.empty() && game_.record.moves.back().nag.empty())
+      game_.record.moves.back().nag = nag;
+    return true;
+  }
+
+  // "$2" is "?": the six numbered judgements of a move; others are dropped.
+  static std::string glyph_of_nag(const std::string& word) {
+    static const char* const GLYPHS[] = {"", "!", "?", "!!", "??", "!?", "?!"};
+    int n = std::atoi(word.c_str() + 1);
+    return n > 0 && n < int(std::size(GLYPHS)) ? GLYPHS[n] : "";
   }
 
   bool play(const std::string& word) {
@@ -289,7 +309,8 @@ std::string write_pdn(const PdnGame& game) {
     bool black_move = ply % 2 == 0;
     if (black_move) body.add(std::to_string(ply / 2 + 1) + ".");
     else if (i == 0) body.add(std::to_string(ply / 2 + 1) + "...");
-    body.add(r.moves[i].text);
+    const std::string& nag = r.moves[i].nag;
+    body.add(r.moves[i].text + (is_glyph(nag) ? nag : ""));
     std::string comment = clean_comment(r.moves[i].comment);
     if (comment.empty()) continue;
     // Comments are split into words so long ones wrap like the moves.

@@ -25,12 +25,15 @@ struct PdnGame {
 
 const char* result_text(GameResult result);  // "1-0", "0-1", "1/2-1/2", "*"
 
-// One game, ending in a blank line. The Result tag and the closing token
+// One game, ending in a blank line. A move's judgement ("?!", "??") is
+// written right after it, its comment in braces after that. The Result tag and the closing token
 // always agree with `result`; GameType 21 follows the Result tag, and a FEN
 // tag when the game does not start from the standard position.
 std::string write_pdn(const PdnGame& game);
 
-// Every game in `text`, each replayed and checked against the rules.
+// Every game in `text`, each replayed and checked against the rules. A
+// judgement after a move, glued to it, on its own or as a numbered NAG
+// ("$2" is "?"), goes into the move's `nag`.
 // Returns false with a message naming the game and move on the first fault.
 bool read_pdn(const std::string& text, std::vector<PdnGame>& games, std::string& error);
 
