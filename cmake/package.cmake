@@ -40,9 +40,7 @@ endif()
 configure_file(${readme_source} ${CMAKE_BINARY_DIR}/package/README.txt @ONLY
                NEWLINE_STYLE ${readme_newlines})
 install(FILES ${CMAKE_BINARY_DIR}/package/README.txt DESTINATION .)
-if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
-  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
-endif()
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
 
 set(CPACK_PACKAGE_NAME Quillbar)
 set(CPACK_PACKAGE_VERSION ${QB_VERSION})

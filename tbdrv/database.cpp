@@ -60,7 +60,7 @@ Found stored_value(Database& db, const TableFile& t, const qb::Position& p, bool
     db.skipped.fetch_add(1, std::memory_order_relaxed);
     return Found::UNKNOWN;
   }
-  thread_local uint8_t buffer[BLOCK_BYTES];
+  uint8_t buffer[BLOCK_BYTES];  // not thread_local: see DecoderPool in tablefile.cpp
   std::string why;
   if (!read_block(t, block, buffer, why)) {
     db.bad_blocks.fetch_add(1, std::memory_order_relaxed);
@@ -113,7 +113,7 @@ struct ReadAhead {
 // the next block. A block that does not read is skipped: it is reported
 // when a lookup needs it.
 void read_ahead(Database& db, ReadAhead& at, uint64_t count, const std::stop_token& stop) {
-  thread_local uint8_t buffer[BLOCK_BYTES];
+  uint8_t buffer[BLOCK_BYTES];  // not thread_local: see DecoderPool in tablefile.cpp
   for (; at.table < SLICE_KEYS; ++at.table, at.block = 0) {
     const TableFile* t = db.tables[at.table].get();
     if (!t) continue;

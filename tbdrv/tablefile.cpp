@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "platform/shared.h"
 
@@ -16,17 +18,52 @@ using qb::platform::NOT_REGULAR;
 using qb::platform::open_read_only;
 using qb::platform::read_at;
 
-// One decompression context and read buffer per thread, kept for the
-// thread's life: creating them per block would cost more than decoding.
+// A decompression context and its read buffer, kept for later blocks:
+// creating them per block would cost more than decoding.
 struct Decoder {
   ZSTD_DCtx* ctx = ZSTD_createDCtx();
   std::vector<uint8_t> packed;
   ~Decoder() { ZSTD_freeDCtx(ctx); }
 };
-Decoder& thread_decoder() {
-  thread_local Decoder d;
-  return d;
-}
+
+// Decoders lent to one block read at a time. Not one per thread: a thread's
+// own copy is freed at its exit, and arranging that takes the loader's lock,
+// which an unload holds while it waits for the driver's threads (the
+// database read-ahead, the engine's searches) to end; the first block such
+// a thread read during an unload would hang it. What is idle here is freed
+// with the library.
+class DecoderPool {
+ public:
+  std::unique_ptr<Decoder> take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (idle_.empty()) return std::make_unique<Decoder>();
+    std::unique_ptr<Decoder> d = std::move(idle_.back());
+    idle_.pop_back();
+    return d;
+  }
+  void give_back(std::unique_ptr<Decoder> d) {
+    std::lock_guard<std::mutex> hold(lock_);
+    idle_.push_back(std::move(d));
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::unique_ptr<Decoder>> idle_;
+};
+DecoderPool g_decoders;
+
+// A decoder from the pool for the length of one block read.
+class LentDecoder {
+ public:
+  LentDecoder() : decoder_(g_decoders.take()) {}
+  ~LentDecoder() { g_decoders.give_back(std::move(decoder_)); }
+  LentDecoder(const LentDecoder&) = delete;
+  LentDecoder& operator=(const LentDecoder&) = delete;
+  Decoder& operator*() { return *decoder_; }
+
+ private:
+  std::unique_ptr<Decoder> decoder_;
+};
 
 bool check_header(const FileHeader& h, Kind kind, const Material& m, const Shape& sh, std::string& why) {
   if (std::memcmp(h.magic, MAGIC, sizeof MAGIC) != 0) return why = "not a table file", false;
@@ -82,7 +119,8 @@ std::unique_ptr<TableFile> open_table(const std::string& path, Kind kind, const 
 }
 
 bool read_block(const TableFile& f, uint64_t block, uint8_t* out, std::string& why) {
-  Decoder& d = thread_decoder();
+  LentDecoder lent;
+  Decoder& d = *lent;
   uint64_t bytes = f.offsets[block + 1] - f.offsets[block];
   if (bytes > ZSTD_compressBound(BLOCK_BYTES)) return why = "block too long", false;
   d.packed.resize(bytes);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "endgame/identify.h"
+#include "eval/weights.h"
 #include "interface/base/engine_status.h"
 #include "interface/base/settings.h"
 
@@ -11,7 +12,7 @@ namespace qb {
 namespace {
 
 constexpr const char* RELEASE_DATE = "August 29, 2020";
-constexpr const char* MAKER_LINE = "An English and American checkers engine by Orvandel.\n";
+constexpr const char* MAKER = "An English and American checkers engine by Orvandel.";
 
 [[gnu::format(printf, 1, 2)]] std::string format(const char* text, ...) {
   char buffer[512];
@@ -45,8 +46,15 @@ DatabaseLines database_lines() {
   return lines;
 }
 
+// A host shows only this text: without weights the engine plays far below
+// itself, which a player should not have to find in the log.
+std::string maker_line() {
+  if (g_weights_ready.load(std::memory_order_acquire)) return std::string(MAKER) + "\n";
+  return std::string(MAKER) + " " + MATERIAL_ONLY_NOTE + "\n";
+}
+
 std::string book_line() {
-  if (!g_book_status.loaded) return "Not using an opening book database";
+  if (!g_book_status.loaded) return NO_BOOK_LINE;
   return format("Opening book database version %.15s with %d positions", g_book_status.version,
                 int(g_book_status.positions));
 }
@@ -59,7 +67,7 @@ std::string engine_name() {
 
 std::string about_text() {
   DatabaseLines db = database_lines();
-  return format("%s %s -- %s\n", PROGRAM_NAME, VERSION_TEXT, RELEASE_DATE) + MAKER_LINE + "\n" +
+  return format("%s %s -- %s\n", PROGRAM_NAME, VERSION_TEXT, RELEASE_DATE) + maker_line() + "\n" +
          db.databases + "\n" + db.auxiliary + book_line() + "\n" +
          format("Using %dmb for hashtable.\n", int(g_settings.hashsize));
 }

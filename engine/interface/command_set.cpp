@@ -8,6 +8,10 @@
 // (259 characters) are refused the same way ("<keyword> rejected, longer
 // than 259 characters") rather than cut, which would point at another file.
 // Zero or negative sizes for the hash table and database cache are refused.
+//
+// A change the settings store cannot keep (a full or read-only folder) is in
+// force all the same; its reply says so after the usual words, so that a
+// host reading "<keyword> set to <value>" still finds them.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -30,6 +34,11 @@ namespace qb {
 namespace {
 
 using command::MAX_TEXT_LENGTH;
+
+constexpr const char* UNSAVED_NOTE = " (for this session only: the settings could not be saved)";
+
+// What a reply adds after its value: nothing, or that it was not kept.
+const char* kept_note(bool saved) { return saved ? "" : UNSAVED_NOTE; }
 
 bool read_number(const char* keyword, const char* args, char* reply, int32_t& value) {
   std::string word = command::next_word(args);
@@ -55,20 +64,21 @@ bool read_allowed_number(const SettingRow& row, const char* args, char* reply, i
 Setting& number_of(const SettingRow& row) { return g_settings.*row.number; }
 
 // A real change is stored, persisted when the store keeps the setting, and
-// marks what must be rebuilt.
-void store_if_changed(const SettingRow& row, int32_t value) {
+// marks what must be rebuilt. False when the store should have kept it and
+// could not.
+bool store_if_changed(const SettingRow& row, int32_t value) {
   Setting& setting = number_of(row);
-  if (value == setting) return;
+  if (value == setting) return true;
   setting = value;
-  if (row.stored_as) save_number(row.stored_as, value);
   if (row.reopen) *row.reopen = true;
+  return !row.stored_as || save_number(row.stored_as, value);
 }
 
 void set_number(const SettingRow& row, const char* args, char* reply) {
   int32_t value;
   if (!read_allowed_number(row, args, reply, value)) return;
-  store_if_changed(row, value);
-  write_host_text(reply, "%s set to %d", row.keyword, number_of(row).load());
+  bool saved = store_if_changed(row, value);
+  write_host_text(reply, "%s set to %d%s", row.keyword, number_of(row).load(), kept_note(saved));
 }
 
 // A value word without a number leaves the setting as it was, and the reply
@@ -83,12 +93,13 @@ void set_path(const SettingRow& row, const char* args, char* reply) {
   TextSetting& field = g_settings.*row.text;
   std::string path = command::rest_of_line(args);
   if (!fits_setting(row.keyword, path, reply)) return;
+  bool saved = true;
   if (path != get_text_setting(field)) {
     set_text_setting(field, path);
-    save_text(row.stored_as, path);
     *row.reopen = true;
+    saved = save_text(row.stored_as, path);
   }
-  write_host_text(reply, "%s set to %s", row.keyword, get_text_setting(field).c_str());
+  write_host_text(reply, "%s set to %s%s", row.keyword, get_text_setting(field).c_str(), kept_note(saved));
 }
 
 void set_hash_size(const SettingRow& row, const char* args, char* reply) {
@@ -98,8 +109,8 @@ void set_hash_size(const SettingRow& row, const char* args, char* reply) {
   // swap the machine or fail at the next move.
   int32_t in_force = hashsize_in_force(value, g_startup.installed_ram_mb);
   if (in_force == value && value == number_of(row)) return;  // nothing to say: the reply stays
-  store_if_changed(row, in_force);
-  write_host_text(reply, "%s set to %dmb", row.keyword, in_force);
+  bool saved = store_if_changed(row, in_force);
+  write_host_text(reply, "%s set to %dmb%s", row.keyword, in_force, kept_note(saved));
 }
 
 void set_flag(const SettingRow& row, const char* args, char* reply) {
@@ -124,8 +135,8 @@ const char* book_level_name(int32_t level) {
 void set_book_level(const SettingRow& row, const char* args, char* reply) {
   int32_t value;
   if (!read_allowed_number(row, args, reply, value)) return;
-  store_if_changed(row, value);
-  write_host_text(reply, "opening book set to %s", book_level_name(value));
+  bool saved = store_if_changed(row, value);
+  write_host_text(reply, "opening book set to %s%s", book_level_name(value), kept_note(saved));
 }
 
 void set_book_file(const SettingRow& row, const char* args, char* reply) {
@@ -135,22 +146,24 @@ void set_book_file(const SettingRow& row, const char* args, char* reply) {
     return;
   }
   if (!fits_setting(row.keyword, name, reply)) return;
-  // Saved only once it loaded: a name that cannot be loaded would otherwise
-  // be tried again at every start-up, and the previous setting stays.
+  // Saved before the load is tried, also when it fails: the host names the
+  // book it wants, which may be put in place later. The loader opens regular
+  // files only, so a saved name never makes a start-up wait.
+  bool saved = save_text(row.stored_as, name);
   if (!load_book(name.c_str(), platform::process_clock_ms())) {  // sets the field
     write_host_text(reply, "Cannot load %s", name.c_str());
     return;
   }
-  save_text(row.stored_as, name);
-  write_host_text(reply, "%s set to %s", row.keyword, get_text_setting(g_settings.*row.text).c_str());
+  write_host_text(reply, "%s set to %s%s", row.keyword, get_text_setting(g_settings.*row.text).c_str(),
+                  kept_note(saved));
 }
 
 void set_thread_count(const SettingRow& row, const char* args, char* reply) {
   int32_t value;
   if (!read_allowed_number(row, args, reply, value)) return;
   // Capped at the thread limit, and at least the calling thread searches.
-  if (value != number_of(row)) store_if_changed(row, std::clamp(value, 1, g_startup.thread_limit));
-  write_host_text(reply, "%s set to %d", row.keyword, number_of(row).load());
+  bool saved = value == number_of(row) || store_if_changed(row, std::clamp(value, 1, g_startup.thread_limit));
+  write_host_text(reply, "%s set to %d%s", row.keyword, number_of(row).load(), kept_note(saved));
 }
 
 void set_setting(const SettingRow& row, const char* args, char* reply) {

@@ -28,20 +28,21 @@ bool load_text(const char* name, TextSetting& field) {
 
 namespace {
 
-void log_store_outcome(const char* name, bool saved) {
+bool log_store_outcome(const char* name, bool saved) {
   std::string notice = platform::settings_store_notice();
   if (!notice.empty()) log_text(notice.c_str());
   if (!saved) log_printf("Cannot save %s in the settings store\n", name);
+  return saved;
 }
 
 }  // namespace
 
-void save_number(const char* name, int32_t value) {
-  log_store_outcome(name, platform::write_setting_number(name, uint32_t(value)));
+bool save_number(const char* name, int32_t value) {
+  return log_store_outcome(name, platform::write_setting_number(name, uint32_t(value)));
 }
 
-void save_text(const char* name, const std::string& value) {
-  log_store_outcome(name, platform::write_setting_text(name, value.c_str()));
+bool save_text(const char* name, const std::string& value) {
+  return log_store_outcome(name, platform::write_setting_text(name, value.c_str()));
 }
 
 void load_stored_settings() {

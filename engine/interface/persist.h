@@ -17,8 +17,10 @@ constexpr const char* STORED_VERSION = "Version";
 bool load_number(const char* name, int32_t& out);
 int32_t load_number_or(const char* name, int32_t missing);
 bool load_text(const char* name, TextSetting& field);
-void save_number(const char* name, int32_t value);
-void save_text(const char* name, const std::string& value);
+// False when the store could not keep the value (a full or read-only
+// folder): it is in force all the same, until the engine is unloaded.
+bool save_number(const char* name, int32_t value);
+bool save_text(const char* name, const std::string& value);
 
 // Every setting the table marks to be loaded at start-up: the stored value,
 // or the default when the store has none.

@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "pdn.h"
 #include "support/temp_env.h"
@@ -166,6 +169,41 @@ TEST(Cli, CommandPrintsTheReplyAndTheReturnValue) {
   r = quillbar("command frobnicate");
   EXPECT_EQ(r.exit_code, 1) << r.output;
   EXPECT_TRUE(contains(r.output, "Unrecognized command 'frobnicate', ignored\n0\n")) << r.output;
+}
+
+// An engine folder of its own: a library copied into <root>/engines, with
+// `files` (name and contents) beside it.
+std::string engine_folder(const std::string& library,
+                          const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string dir = qbtest::make_temp_dir("own") + "/engines";
+  std::filesystem::create_directories(dir);
+  for (const std::string& name : {std::string(library), std::string(QB_ENGINE_DIR) + "/libtbdrv.so"})
+    std::filesystem::copy_file(name, dir + "/" + std::filesystem::path(name).filename().string());
+  for (const auto& [name, contents] : files) std::ofstream(dir + "/" + name, std::ios::binary) << contents;
+  return dir + "/" + std::filesystem::path(library).filename().string();
+}
+
+// Damaged weights and a missing book leave the engine weak; the host says so
+// from what the engine reports, not from the files being there. Another
+// program's engine, with its data under other names, gets no such word.
+TEST(Cli, HostsSayWhatDataTheEngineLacks) {
+  const std::string material = "evaluates by material only";
+  const std::string no_book = "plays without an opening book";
+  std::string damaged =
+      engine_folder(std::string(QB_ENGINE_DIR) + "/libquillbar.so",
+                    {{"weights_v3.bin", "truncated"}, {"weights_nk_v3.bin", std::string(64, '\0')}});
+  ProgramRun r = quillbar("command --engine " + damaged + " name");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "command: warning: the engine " + damaged + " " + material)) << r.output;
+  EXPECT_TRUE(contains(r.output, no_book)) << r.output;
+
+  std::string other = engine_folder(fake("first"), {{"its_own_data.bin", "x"}});
+  r = quillbar("command --engine " + other + " name");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(contains(r.output, "warning")) << r.output;
+
+  r = quillbar("command name");  // the engine of the build, with all its data
+  EXPECT_FALSE(contains(r.output, "warning")) << r.output;
 }
 
 TEST(Cli, BadOptionsAreRefused) {

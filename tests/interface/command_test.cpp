@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine_library.h"
 #include "engine_state.h"
 #include "interface/command.h"
 #include "eval/dither.h"
+#include "eval/weights.h"
 #include "interface/base/engine_status.h"
 #include "interface/exports.h"
 #include "interface/base/host_text.h"
@@ -132,8 +136,8 @@ TEST_F(Commands, RepliesResultsPersistenceAndReopenFlags) {
       {"protocolversion", "2", 1},
       {"set cl 3", "cl set to 3", 1},
       {"get cl", "3", 1},
-      // A name that cannot be loaded is not saved: the previous one stays.
-      {"set bookfile missing.odb", "Cannot load missing.odb", 1},
+      // A name that cannot be loaded is saved all the same; the book in force stays.
+      {"set bookfile missing.odb", "Cannot load missing.odb", 1, NO_FLAG, "bookfile", "missing.odb"},
       {"get bookfile", "Quillbar.odb", 1},
       {"set bookfile", "bookfile not changed, a file name is needed", 1},
       {"set enable_wld 0", "enable_wld set to 0", 1, WLD_FLAG, "enable_wld", "0"},
@@ -161,6 +165,28 @@ TEST_F(Commands, RepliesResultsPersistenceAndReopenFlags) {
       {"staticevaluation of this", "This engine does not use static evaluation\n", 1},
       {"printbook", "printbook ok", 1},
   });
+}
+
+// A plain file where the settings folder would be: no store can be made, as
+// on a read-only or full disk (and permissions would not stop a root user).
+TEST_F(Commands, ChangesTheStoreCannotKeepAreInForceForThisSessionOnly) {
+  std::string blocker = qbtest::make_temp_dir("blocked") + "/config";
+  std::FILE* file = std::fopen(blocker.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+  const std::string unsaved = " (for this session only: the settings could not be saved)";
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"set hashsize 256", "hashsize set to 256mb" + unsaved},
+      {"get hashsize", "256"},
+      {"set book 2", "opening book set to good" + unsaved},
+      {"set dbpath /data/db", "dbpath set to /data/db" + unsaved},
+      {"set searchthreads 2", "searchthreads set to 2" + unsaved},
+      {"set enable_mtc 1", "enable_mtc set to 1" + unsaved},
+      {"set cl 3", "cl set to 3"},  // never stored, so nothing to miss
+      {"set bookfile missing.odb", "Cannot load missing.odb"},
+  };
+  for (const auto& [command, reply] : rows) EXPECT_EQ(run(command).reply, reply) << command;
 }
 
 TEST_F(Commands, NameCarriesTheInstanceSuffix) {
@@ -236,7 +262,24 @@ TEST_F(Commands, DatabaseCheckReplies) {
   }
 }
 
+// Restores the weights' state a test changed, for the tests after it.
+struct WeightsReady {
+  bool before = qb::g_weights_ready.load();
+  explicit WeightsReady(bool ready) { qb::g_weights_ready = ready; }
+  ~WeightsReady() { qb::g_weights_ready = before; }
+};
+
+TEST_F(Commands, AboutTextSaysWhenTheWeightsDidNotLoad) {
+  WeightsReady missing(false);
+  const std::string head =
+      "Quillbar 1.19c -- August 29, 2020\n"
+      "An English and American checkers engine by Orvandel. "
+      "Its weights did not load: it evaluates by material only.\n\n";
+  EXPECT_EQ(run("about").reply.substr(0, head.size()), head);
+}
+
 TEST_F(Commands, AboutTextFollowsDatabaseAndBookState) {
+  WeightsReady loaded(true);
   const std::string head =
       "Quillbar 1.19c -- August 29, 2020\n"
       "An English and American checkers engine by Orvandel.\n\n";

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -457,6 +458,24 @@ TEST(Instances, UnloadingDuringASearchStopsAndWaitsForIt) {
   host.join();
   EXPECT_EQ(result, QB_UNKNOWN);
   EXPECT_TRUE(is_move(start_position(), BLACK, from_host_board(board)));
+}
+#endif
+
+#ifndef _WIN32
+// No data with a destructor per thread, in the engine or its driver: the
+// runtime arranges that destructor at a thread's first use, under the
+// loader's lock, which an unload holds while it waits for the engine's and
+// the driver's threads to end. A search or the database read-ahead that
+// first reached such data during an unload hung it for ever, in a few
+// unloads out of twenty. A library with any such data imports the
+// runtime's function for it by name.
+TEST(Instances, NoThreadExitDestructorCanHangAnUnload) {
+  for (const char* library : {qbtest::ENGINE_LIBRARY, qbtest::DRIVER_LIBRARY}) {
+    std::ifstream in(qbtest::engines_file(library), std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(image.empty()) << library;
+    EXPECT_EQ(image.find("__cxa_thread_atexit"), std::string::npos) << library;
+  }
 }
 #endif
 

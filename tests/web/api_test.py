@@ -4,7 +4,10 @@ ending, and an engine that crashes. Usage: api_test.py QUILLBAR FAKE_ENGINE_DIR"
 import http.client
 import json
 import os
+import shutil
+import socket
 import sys
+import tempfile
 import time
 import unittest
 
@@ -112,10 +115,28 @@ class Api(unittest.TestCase):
         status, page = request(self.server, "GET", "/")
         self.assertEqual(status, 200)
         self.assertIn('src="/app.js"', page)
+        connection = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=30)
+        connection.request("GET", "/")
+        answer = connection.getresponse()
+        answer.read()
+        connection.close()
+        # No other site may frame the board.
+        self.assertEqual(answer.getheader("X-Frame-Options"), "DENY")
+        self.assertEqual(answer.getheader("Content-Security-Policy"), "frame-ancestors 'none'")
         status, help_page = request(self.server, "GET", "/help")
         self.assertIn(status, (200, 404))
         if status == 404:
             self.assertIn("help file", help_page)
+
+    def test_an_overlong_request_head_is_refused(self):
+        filler = b"X-Filler: " + b"a" * 1000 + b"\r\n"
+        connection = raw_connection(self.server, f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{self.server.port}\r\n".encode()
+                                    + filler * 64 + b"\r\n")
+        try:
+            self.assertTrue(connection.recv(4096).startswith(b"HTTP/1.1 431"))
+        finally:
+            connection.close()
+        self.assertEqual(request(self.server, "POST", "/api/state", {})[0], 200)
 
     def test_pdn_round_trip(self):
         game = {"fen": "B:W6,15,30:B1,12", "moves": ["1x19"], "tags": [["Event", 'a "quoted" name']]}
@@ -193,6 +214,66 @@ class Api(unittest.TestCase):
             request(self.server, "POST", f"/api/games/{game['id']}/close", {})
 
 
+def raw_connection(server, first_bytes=b""):
+    """A socket to the server that has sent `first_bytes` and no more."""
+    connection = socket.create_connection(("127.0.0.1", server.port), timeout=30)
+    connection.sendall(first_bytes)
+    return connection
+
+
+class Connections(unittest.TestCase):
+    STREAMS_PER_GAME = 4
+
+    def test_streams_slow_heads_and_idle_connections_keep_no_one_waiting(self):
+        server = Server(QUILLBAR, "--max-games", "4", "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_first.so"))
+        head_start = f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{server.port}\r\n".encode()
+        held = []
+        try:
+            held += [raw_connection(server) for _ in range(12)]
+            slow = [raw_connection(server, head_start) for _ in range(12)]
+            held += slow
+            for _ in range(4):
+                game = request(server, "POST", "/api/games", {})[1]["id"]
+                for _ in range(self.STREAMS_PER_GAME):
+                    stream = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+                    stream.request("GET", f"/api/games/{game}/events")
+                    self.assertEqual(stream.getresponse().status, 200)
+                    held.append(stream)
+            status, answer = request(server, "GET", f"/api/games/{game}/events")
+            self.assertEqual(status, 503)
+            self.assertIn("close one", answer["error"])
+            # Far more connections than the library's own eight workers are
+            # open, yet a plain request is answered.
+            quick = http.client.HTTPConnection("127.0.0.1", server.port, timeout=3)
+            quick.request("POST", "/api/state", body="{}")
+            self.assertEqual(quick.getresponse().status, 200)
+            quick.close()
+            # A head that does not come whole in time is answered, and the
+            # connection ends.
+            slow[0].settimeout(30)
+            self.assertTrue(slow[0].recv(4096).startswith(b"HTTP/1.1 408"))
+        finally:
+            for connection in held:
+                connection.close()
+            server.stop()
+
+
+class HelpPage(unittest.TestCase):
+    def test_only_a_regular_file_with_text_is_served(self):
+        makers = {"fifo": os.mkfifo, "directory": os.mkdir, "empty file": lambda path: open(path, "w").close()}
+        for kind, make in makers.items():
+            with self.subTest(kind=kind), tempfile.TemporaryDirectory(prefix="qb-help-") as folder:
+                os.mkdir(os.path.join(folder, "engines"))
+                make(os.path.join(folder, "engines", "QuillbarHelp.htm"))
+                server = Server(QUILLBAR, cwd=folder)
+                try:
+                    status, text = request(server, "GET", "/help")
+                    self.assertEqual(status, 404)
+                    self.assertIn("help file", text)
+                finally:
+                    server.stop()
+
+
 class FailingEngines(unittest.TestCase):
     def test_a_crashing_engine_loses_its_game_not_the_server(self):
         server = Server(QUILLBAR, "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_crash.so"))
@@ -211,6 +292,24 @@ class FailingEngines(unittest.TestCase):
             self.assertEqual(request(server, "POST", "/api/state", {})[0], 200)
         finally:
             server.stop()
+
+    def test_the_page_learns_what_data_the_engine_lacks(self):
+        folder = tempfile.TemporaryDirectory(prefix="qb-lacks-")
+        engines = os.path.join(folder.name, "engines")
+        os.mkdir(engines)
+        for library in ("libquillbar.so", "libtbdrv.so"):
+            shutil.copy(os.path.join(os.path.dirname(QUILLBAR), "engines", library), engines)
+        with open(os.path.join(engines, "weights_v3.bin"), "wb") as damaged:
+            damaged.write(b"cut short")
+        server = Server(QUILLBAR, "--engine", os.path.join(engines, "libquillbar.so"))
+        try:
+            lacks = request(server, "GET", "/api/settings")[1]["engine_lacks"]
+            self.assertEqual(len(lacks), 2, lacks)
+            self.assertIn("evaluates by material only", lacks[0])
+            self.assertIn("without an opening book", lacks[1])
+        finally:
+            server.stop()
+            folder.cleanup()
 
     def test_an_idle_game_ends(self):
         server = Server(QUILLBAR, "--idle", "1")

@@ -20,6 +20,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "elo.h"
+#include "engine_data.h"
 #include "engine_game.h"
 #include "os.h"
 #include "paths.h"
@@ -217,10 +218,13 @@ void worker(Match& m) {
 }
 
 // Checks that an engine starts and answers, and learns its name.
-bool probe(const EngineConfig& config, std::string& name, std::string& error) {
+// Starts the engine once to learn its name and to tell what it lacks of its
+// data, as `who`.
+bool probe(const EngineConfig& config, const std::string& who, std::string& name, std::string& error) {
   EngineProcess engine;
   if (!engine.start(config, error)) return false;
   name = engine.name();
+  warn_of_missing_data("match", who, engine);
   return true;
 }
 
@@ -342,10 +346,9 @@ int run_match(const Args& args) {
 
   for (int e = 0; e < 2; ++e) {
     const EngineConfig& engine = config.engines[e];
-    warn_if_no_weights("match", std::string("engine ") + char('A' + e) + " (" + engine.library + ")",
-                       {engine.library, engine.workdir});
+    std::string who = std::string("engine ") + char('A' + e) + " (" + engine.library + ")";
     std::string error;
-    if (!probe(config.engines[e], config.labels[e], error)) {
+    if (!probe(engine, who, config.labels[e], error)) {
       std::fprintf(stderr, "match: engine %c (%s) does not start: %s\n", 'A' + e,
                    config.engines[e].library.c_str(), error.c_str());
       return 1;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine_data.h"
 #include "paths.h"
 
 namespace host {
@@ -13,9 +14,11 @@ std::optional<qb::FenPosition> root_position(const std::string& fen) {
 
 bool start_one_engine(const char* command, const std::string& library, EngineProcess& engine) {
   EngineLocation where = locate_engine(library);
-  warn_if_no_weights(command, "the engine " + where.library, where);
   std::string error;
-  if (engine.start(EngineConfig{where.library, "", where.workdir, "", {}}, error)) return true;
+  if (engine.start(EngineConfig{where.library, "", where.workdir, "", {}}, error)) {
+    warn_of_missing_data(command, "the engine " + where.library, engine);
+    return true;
+  }
   std::fprintf(stderr, "%s: the engine %s does not start: %s\n", command, where.library.c_str(),
                error.c_str());
   return false;

@@ -1,6 +1,5 @@
 #include "paths.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace host {
@@ -31,26 +30,6 @@ EngineLocation locate_engine(const std::string& requested) {
   if (!dir.empty() && fs::exists(fs::path(dir) / DEFAULT_ENGINE, ec))
     return {(fs::path(dir) / DEFAULT_ENGINE).string(), dir};
   return {DEFAULT_ENGINE, ""};
-}
-
-bool engine_finds_weights(const EngineLocation& where) {
-  std::error_code ec;
-  fs::path dir = where.workdir.empty() ? fs::current_path(ec) : fs::path(where.workdir);
-  // The engine's own rule: an engines folder where it runs holds its data.
-  if (fs::is_directory(dir / ENGINES_FOLDER, ec)) dir /= ENGINES_FOLDER;
-  for (const char* file : WEIGHTS_FILES)
-    if (!fs::exists(dir / file, ec)) return false;
-  return true;
-}
-
-void warn_if_no_weights(const char* command, const std::string& who, const EngineLocation& where) {
-  if (engine_finds_weights(where)) return;
-  std::error_code ec;
-  std::string dir = where.workdir.empty() ? fs::current_path(ec).string() : where.workdir;
-  std::fprintf(stderr,
-               "%s: warning: %s finds no weights in %s and will evaluate by material only "
-               "(a library runs beside its data when it sits in a folder called %s)\n",
-               command, who.c_str(), dir.c_str(), ENGINES_FOLDER);
 }
 
 std::string find_data_file(const std::string& relative) {

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "eval/weights.h"
 #include "os.h"
 
 namespace host {
@@ -13,7 +12,6 @@ namespace host {
 constexpr const char* DEFAULT_ENGINE = os::ENGINE_LIBRARY;
 constexpr const char* DEFAULT_DECK = "openings/three-move-deck.txt";
 constexpr const char* ENGINES_FOLDER = "engines";
-constexpr const char* WEIGHTS_FILES[] = {qb::KINGS_WEIGHTS_FILE, qb::NO_KINGS_WEIGHTS_FILE};
 
 std::string executable_dir();  // empty when unknown
 
@@ -27,15 +25,6 @@ struct EngineLocation {
 // there, so that it finds its data files next to it). A named library that
 // sits in a folder called engines runs in that folder's parent, likewise.
 EngineLocation locate_engine(const std::string& requested);
-
-// Whether the engine will find its weights where it runs: in that folder's
-// engines/ when there is one, else in the folder itself. Without them it
-// plays by material alone, which a match shows only as a weak engine.
-bool engine_finds_weights(const EngineLocation& where);
-
-// Says on standard error, for `command`, when `who` (the library) will play
-// by material alone, and how to place it beside its data.
-void warn_if_no_weights(const char* command, const std::string& who, const EngineLocation& where);
 
 // A data file given relative to build/: found in the working directory or
 // beside the program; returned as given when neither has it.

@@ -13,6 +13,7 @@
 #include "board_text.h"
 #include "command_line.h"
 #include "commands.h"
+#include "engine_data.h"
 #include "engine_game.h"
 #include "levels.h"
 #include "os.h"
@@ -351,13 +352,13 @@ int run_play(const Args& args) {
   s.colour = terminal_wants_colour(stdout);
 
   EngineLocation where = locate_engine(library);
-  warn_if_no_weights("play", "the engine " + where.library, where);
   EngineConfig config{where.library, "", where.workdir, "", commands};
   std::string error;
   if (!s.engine.start(config, error)) {
     std::fprintf(stderr, "play: the engine %s does not start: %s\n", where.library.c_str(), error.c_str());
     return 1;
   }
+  warn_of_missing_data("play", "the engine " + where.library, s.engine);
   std::printf("%s, level %d (%s), %g s per move. ", s.engine.name().c_str(), s.level->number, s.level->name,
               s.move_time);
   if (self) std::printf("The engine plays itself.\n");

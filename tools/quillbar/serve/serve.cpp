@@ -1,17 +1,19 @@
 // serve: the board in the browser. A small HTTP server on 127.0.0.1 serves
 // the page (compiled in) and a JSON API; each open game gets its own engine
 // process, and the engine's thinking reaches the page as Server-Sent Events.
-#include <httplib.h>
-
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "command_line.h"
 #include "interface/about.h"
 #include "commands.h"
+#include "gated_httplib.h"
+#include "engine_data.h"
 #include "os.h"
+#include "own_page.h"
 #include "page_files.h"
 #include "paths.h"
 #include "web_games.h"
@@ -25,6 +27,12 @@ constexpr size_t MAX_MOVES = 2000;
 constexpr double MIN_MOVE_TIME = 0.05, MAX_MOVE_TIME = 600;
 constexpr int DEFAULT_MARGIN = 10;
 constexpr auto STREAM_WAIT = std::chrono::seconds(5);  // then a keep-alive comment
+// An event stream holds a worker for as long as its page stays open, so
+// each game may have a few (a page, a second tab, one being reloaded) and
+// the workers are counted to serve them all with REQUEST_WORKERS to spare:
+// however many games and pages, other requests never wait for a worker.
+constexpr int STREAMS_PER_GAME = 4;
+constexpr int REQUEST_WORKERS = 8;
 constexpr const char* GAME_PATH = "/api/games/([0-9a-f]{16})";
 
 void send_json(httplib::Response& res, int status, const Json& body) {
@@ -117,19 +125,14 @@ struct Server {
   httplib::Server http;
   int port = 0;
   double first_move_time = 1.0;
+  std::vector<std::string> engine_lacks;  // what the engine lacks of its data, for every page
 
   explicit Server(const ServeSettings& s) : settings(s), games(s) {}
 
-  // Only pages this server served may use it: another site's page in the
-  // same browser could otherwise drive it (or, through a name that resolves
-  // to 127.0.0.1, read from it).
   bool local_request(const httplib::Request& req) const {
-    std::string p = std::to_string(port);
-    std::string host = req.get_header_value("Host");
-    if (host != "127.0.0.1:" + p && host != "localhost:" + p) return false;
-    if (!req.has_header("Origin")) return true;
-    std::string origin = req.get_header_value("Origin");
-    return origin == "http://127.0.0.1:" + p || origin == "http://localhost:" + p;
+    std::optional<std::string> origin;
+    if (req.has_header("Origin")) origin = req.get_header_value("Origin");
+    return from_own_page(req.get_header_value("Host"), origin, port);
   }
 
   std::shared_ptr<GameSlot> slot_of(const httplib::Request& req, httplib::Response& res) {
@@ -167,6 +170,10 @@ void Server::event_stream(const httplib::Request& req, httplib::Response& res) {
   if (req.has_header("Last-Event-ID")) after = std::atol(req.get_header_value("Last-Event-ID").c_str());
   {
     std::lock_guard<std::mutex> lock(slot->mutex);
+    if (slot->listeners >= STREAMS_PER_GAME)
+      return send_error(res, 503,
+                        "this game is followed by " + std::to_string(STREAMS_PER_GAME) +
+                            " pages already; close one of them");
     ++slot->listeners;
     if (after == 0) after = slot->next_event - 1;  // a new page wants only what comes next
   }
@@ -199,6 +206,15 @@ void Server::event_stream(const httplib::Request& req, httplib::Response& res) {
 
 void Server::routes() {
   http.set_payload_max_length(MAX_BODY);
+  const int workers = REQUEST_WORKERS + STREAMS_PER_GAME * settings.max_games;
+  http.new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
+  // One request per connection: the head gate sees only a connection's
+  // first head, and a later one would again hold a worker while it came.
+  http.set_keep_alive_max_count(1);
+  // No other site may show the board in a frame of its own, where its page
+  // could lure the player into clicks (click-jacking).
+  http.set_default_headers(
+      {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'none'"}});
   http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (local_request(req)) return httplib::Server::HandlerResponse::Unhandled;
     send_error(
@@ -225,7 +241,10 @@ void Server::routes() {
   });
   http.Get("/api/settings", [this](const httplib::Request&, httplib::Response& res) {
     send_json(res, 200,
-              {{"time", first_move_time}, {"max_games", settings.max_games}, {"levels", levels_json()}});
+              {{"time", first_move_time},
+               {"max_games", settings.max_games},
+               {"engine_lacks", engine_lacks},
+               {"levels", levels_json()}});
   });
   http.Post("/api/games", [this](const httplib::Request&, httplib::Response& res) {
     std::string id = games.open();
@@ -283,8 +302,15 @@ void Server::routes() {
     send_json(res, 200, {{"pdn", game_pdn(*game, tags, string_field(*body, "result"))}});
   });
   http.Get("/help", [](const httplib::Request&, httplib::Response& res) {
-    std::ifstream in(find_data_file(std::string("engines/") + qb::HELP_FILE), std::ios::binary);
-    if (!in) {
+    std::string path = find_data_file(std::string("engines/") + qb::HELP_FILE);
+    std::error_code ec;
+    // A regular file with something in it: opening a FIFO would hold the
+    // worker until a writer came, and an empty page helps nobody.
+    bool usable =
+        std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0 && !ec;
+    std::ifstream in;
+    if (usable) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
       res.status = 404;
       return res.set_content(
           "The help file engines/" + std::string(qb::HELP_FILE) + " is not installed beside this quillbar.\n",
@@ -303,6 +329,18 @@ void Server::routes() {
     res.set_header("Cache-Control", "no-cache");
     res.set_content(reinterpret_cast<const char*>(f->data), f->size, f->content_type);
   });
+}
+
+// What the engine lacks of its data, told once here and to every page: every
+// game's engine starts from the same folder. One engine is started to ask.
+std::vector<std::string> engine_lacks_at_start(const EngineConfig& engine_config) {
+  EngineProcess engine;
+  std::string error;
+  if (!engine.start(engine_config, error)) return {};  // each game tells its own failure
+  std::vector<std::string> lacks = missing_data(engine);
+  for (const std::string& lack : lacks)
+    std::fprintf(stderr, "serve: warning: the engine %s %s\n", engine_config.library.c_str(), lack.c_str());
+  return lacks;
 }
 
 }  // namespace
@@ -333,7 +371,6 @@ int run_serve(const Args& args) {
       ->type_name("S");
   if (std::optional<int> status = cli::parse(app, args)) return *status;
   EngineLocation where = locate_engine(library);
-  warn_if_no_weights("serve", "the engine " + where.library, where);
   settings.engine = EngineConfig{where.library, "", where.workdir, "", {}};
 
   Server server(settings);
@@ -345,6 +382,7 @@ int run_serve(const Args& args) {
   std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/";
   std::printf("Quillbar serves the board at %s (Ctrl+C ends it)\n", url.c_str());
   std::fflush(stdout);
+  server.engine_lacks = engine_lacks_at_start(settings.engine);  // before it listens
   if (open && !os::open_in_browser(url))
     std::fprintf(stderr, "serve: cannot start a browser; open %s\n", url.c_str());
 

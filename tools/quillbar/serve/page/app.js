@@ -845,6 +845,14 @@ async function restore() {
   say(game.moves.length ? 'Your game is back where you left it.' : `You play ${sideName(game.user)}.`);
 }
 
+// What the engine lacks of its data (its weights, its book), as the server
+// found at its start: the player should know why the engine plays weakly.
+function showEngineLacks(lacks) {
+  const note = $('engine-lacks');
+  note.textContent = lacks.map((lack) => `The engine ${lack}.`).join(' ');
+  note.hidden = !lacks.length;
+}
+
 (async () => {
   $('sound').checked = sound.soundOn();
   try {
@@ -852,6 +860,7 @@ async function restore() {
     $('time').value = settings.time;
   } catch { /* keep the defaults */ }
   showLevels(settings.levels || []);
+  showEngineLacks(settings.engine_lacks || []);
   await openEngine();
   await restore();
 })();
