@@ -23,13 +23,15 @@ constexpr int WIN_CODE = 1, LOSS_CODE = 2, NO_CLAIM = 3;
 constexpr Level LEVELS[] = {
     {1, "Beginner", "Plays carelessly and often leaves pieces to be taken: a first opponent.",
      false, 0.005, 150, NO_LIMIT, 30},
-    {2, "Casual", "Sees simple shots, but still drops a man now and then.",
-     false, 0.005, 80, 400, 12},
-    {3, "Club", "Plays sound checkers with the odd slip when the position gets sharp.",
-     false, 0.01, 40, 200, 5},
-    {4, "Strong", "Careful and hard to beat; its only errors are small ones.",
-     false, 0.02, 15, 60, 0},
-    {5, "Full strength", "The engine at its best, thinking for the time you give it.",
+    {2, "Novice", "Knows the moves but often misses what its opponent threatens.",
+     false, 0.005, 100, 500, 15},
+    {3, "Casual", "Sees simple shots, but still drops a man now and then.",
+     false, 0.008, 50, 250, 6},
+    {4, "Club", "Plays sound checkers with the odd slip when the position gets sharp.",
+     false, 0.015, 25, 120, 2},
+    {5, "Strong", "Careful and hard to beat; its only errors are small ones.",
+     false, 0.03, 10, 50, 0},
+    {6, "Full strength", "The engine at its best, thinking for the time you give it.",
      true, 0, 0, 0, 0},
 };
 // clang-format on
