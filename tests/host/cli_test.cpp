@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "levels.h"
 #include "pdn.h"
 #include "support/temp_env.h"
 
@@ -318,17 +319,18 @@ TEST(Cli, MatchResumesFromItsPdnFile) {
 // strength level is the engine's own move and keeps its comments.
 TEST(Cli, MatchPlaysEachEngineAtItsLevel) {
   std::string pdn = qbtest::make_temp_dir("levels") + "/games.pdn";
-  ProgramRun r =
-      quillbar("match " + fake("first") + " --level-a 1 --level-b 5 --games 2 --time 0.01 --pdn " + pdn);
+  const std::string top = std::to_string(host::strength_levels().back().number);
+  ProgramRun r = quillbar("match " + fake("first") + " --level-a 1 --level-b " + top +
+                          " --games 2 --time 0.01 --pdn " + pdn);
   EXPECT_EQ(r.exit_code, 0) << r.output;
   std::vector<host::PdnGame> games = read_games(pdn);
   ASSERT_EQ(games.size(), 2u);
   for (const host::PdnGame& g : games) {
     bool a_black = g.tag("Round") == "1";
     EXPECT_EQ(g.tag(a_black ? "Black" : "White"), "Fake engine level 1");
-    EXPECT_EQ(g.tag(a_black ? "White" : "Black"), "Fake engine level 5");
+    EXPECT_EQ(g.tag(a_black ? "White" : "Black"), "Fake engine level " + top);
     EXPECT_NE(g.result, host::GameResult::ONGOING);
-    // After the three opening moves (Black, White, Black) the level-5
+    // After the three opening moves (Black, White, Black) the full-strength
     // side's moves are getmove's, with its comment; the level-1 side's are
     // chosen from the scores.
     size_t b_move = a_black ? 3 : 4;

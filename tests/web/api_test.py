@@ -83,6 +83,13 @@ class Api(unittest.TestCase):
             ("POST", "/api/pdn/read", {"pdn": "1. 11-15 11-15 *"}, None, 400, ""),
             ("POST", "/api/pdn/read", None, big, 413, "too large"),
             ("POST", "/api/games/0123456789abcdef/think", {}, None, 404, "no such game"),
+            ("POST", "/api/state", {"fen": 5}, None, 400, "'fen' must be a text"),
+            ("POST", "/api/pdn/read", {"pdn": ["1. 11-15 *"]}, None, 400, "'pdn' must be a text"),
+            ("POST", "/api/pdn/write", {"moves": ["11-15"], "notes": [{"nag": "!!!"}]}, None, 400, "'notes[0].nag'"),
+            ("POST", "/api/pdn/write", {"moves": ["11-15"], "notes": [None, None]}, None, 400, "one entry a move"),
+            ("POST", "/api/pdn/write", {"moves": ["11-15"], "notes": [{"comment": 7}]}, None, 400,
+             "'notes[0].comment' must be a text"),
+            ("POST", "/api/pdn/write", {"tags": {"Event": "x"}}, None, 400, "'tags' must be a list"),
             ("GET", "/api/unknown", None, None, 404, "unknown request"),
             ("GET", "/../../etc/passwd", None, None, 404, "Not found"),
             ("GET", "/app.js/../../CMakeLists.txt", None, None, 404, "Not found"),
@@ -138,6 +145,20 @@ class Api(unittest.TestCase):
             connection.close()
         self.assertEqual(request(self.server, "POST", "/api/state", {})[0], 200)
 
+    def test_requests_that_arrive_together_are_all_answered(self):
+        waiting = [raw_connection(self.server) for _ in range(6)]
+        time.sleep(0.5)  # all taken in, none with a request yet
+        request_bytes = f"POST /api/state HTTP/1.1\r\nHost: 127.0.0.1:{self.server.port}\r\n".encode()
+        for connection in waiting:
+            connection.sendall(request_bytes + b"Content-Length: 2\r\n\r\n{}")
+        try:
+            for connection in waiting:
+                connection.settimeout(10)
+                self.assertTrue(connection.recv(4096).startswith(b"HTTP/1.1 200"))
+        finally:
+            for connection in waiting:
+                connection.close()
+
     def test_pdn_round_trip(self):
         game = {"fen": "B:W6,15,30:B1,12", "moves": ["1x19"], "tags": [["Event", 'a "quoted" name']]}
         status, written = request(self.server, "POST", "/api/pdn/write", game)
@@ -146,6 +167,81 @@ class Api(unittest.TestCase):
         self.assertIn("1. 1x10x19 *", written["pdn"])
         status, read = request(self.server, "POST", "/api/pdn/read", {"pdn": written["pdn"]})
         self.assertEqual((status, read["moves"], read["tags"]["Event"]), (200, ["1x10x19"], 'a "quoted" name'))
+
+    def test_pdn_notes_round_trip(self):
+        moves = ["11-15", "23-19", "8-11", "22-17", "15-18"]
+        notes = [{"nag": "?!", "comment": "inaccuracy: 9-14 was best"}, None, None,
+                 {"nag": "", "comment": "a quiet {braced} move"}, {"nag": "??", "comment": "loses a man"}]
+        status, written = request(self.server, "POST", "/api/pdn/write", {"moves": moves, "notes": notes})
+        self.assertEqual(status, 200, written)
+        self.assertIn("1. 11-15?! {inaccuracy: 9-14 was best} 23-19", written["pdn"])
+        self.assertIn("15-18?? {loses a man}", written["pdn"])
+        status, read = request(self.server, "POST", "/api/pdn/read", {"pdn": written["pdn"]})
+        self.assertEqual(status, 200, read)
+        self.assertEqual(read["moves"], moves)
+        notes[3]["comment"] = "a quiet (braced) move"  # braces cannot stand inside a comment
+        self.assertEqual(read["notes"], notes)
+
+    def test_think_refuses_wrong_fields_and_starts_nothing(self):
+        _, game = request(self.server, "POST", "/api/games", {})
+        path = f"/api/games/{game['id']}/think"
+        try:
+            cases = [
+                ({"new_game": "yes"}, "'new_game' must be true or false"),
+                ({"fen": None}, "'fen' must be a text"),
+                ({"fen": []}, "'fen' must be a text"),
+                ({"fen": {}}, "'fen' must be a text"),
+                ({"time": "1"}, "'time' must be a number"),
+                ({"time": 0.01}, "'time' must be seconds from 0.05 to 600"),
+                ({"clock": 60}, "'clock' must be an object"),
+                ({"clock": {"remaining": 0, "increment": 1}}, "'clock.remaining'"),
+                ({"clock": {"remaining": "60", "increment": 1}}, "'clock.remaining'"),
+                ({"clock": {"remaining": 60, "increment": -1}}, "'clock.increment'"),
+                ({"clock": {"remaining": 60}}, "'clock.increment'"),
+                ({"clock": {"remaining": 60, "increment": 1}, "time": 1}, "not both"),
+            ]
+            for body, want in cases:
+                with self.subTest(body=body):
+                    status, answer = request(self.server, "POST", path, body)
+                    self.assertEqual(status, 400, answer)
+                    self.assertIn(want, answer["error"])
+            # None of them started the engine: a good request finds it free.
+            # A clock and the top level, the engine's own move, are accepted.
+            top = request(self.server, "GET", "/api/settings")[1]["levels"][-1]["number"]
+            events = Events(self.server, game["id"])
+            status, answer = request(self.server, "POST", path,
+                                     {"new_game": True, "clock": {"remaining": 30, "increment": 0.5}, "level": top})
+            self.assertEqual(status, 202, answer)
+            kind, move = events.until_done()[-1]
+            self.assertEqual(kind, "move", move)
+            self.assertEqual(move["status"]["text"], "book move")  # the start is in the book
+        finally:
+            request(self.server, "POST", f"/api/games/{game['id']}/close", {})
+
+    def test_analysis_scores_every_move_from_the_movers_view(self):
+        _, game = request(self.server, "POST", "/api/games", {})
+        try:
+            cases = [
+                ("", "black"),                                # in the opening book: searched all the same
+                ("W:W18,21,22,23,25,30,31:B1,3,6", "white"),  # White three men up
+            ]
+            for fen, side in cases:
+                with self.subTest(fen=fen):
+                    _, state = request(self.server, "POST", "/api/state", {"fen": fen})
+                    status, a = request(self.server, "POST", f"/api/games/{game['id']}/analyse",
+                                        {"fen": fen, "time": 0.3})
+                    self.assertEqual(status, 200, a)
+                    self.assertEqual(a["side"], side)
+                    moves = a["moves"]
+                    self.assertEqual(sorted(m["text"] for m in moves), sorted(m["text"] for m in state["legal"]))
+                    scores = [m["score"] for m in moves]
+                    self.assertTrue(all(isinstance(v, int) for v in scores), a)
+                    self.assertEqual(scores, sorted(scores, reverse=True))
+                    self.assertEqual([m["best"] for m in moves], [v == scores[0] for v in scores])
+                    self.assertTrue(a["line"].startswith(moves[0]["text"] + " "), a)
+            self.assertGreater(scores[0], 200, "three men up is good for White, the side to move")
+        finally:
+            request(self.server, "POST", f"/api/games/{game['id']}/close", {})
 
     @unittest.skipUnless(DATABASES, "needs the endgame databases of the build")
     def test_engine_moves_and_the_number_of_engines_is_bounded(self):
@@ -170,17 +266,24 @@ class Api(unittest.TestCase):
         kinds = [k for k, _ in seen]
         self.assertEqual(kinds[-1], "move", seen)
         self.assertTrue(any("depth" in data for kind, data in seen if kind == "status"), seen)
+        for kind, data in seen:  # progress in words, the line plain moves
+            if kind == "status" and "depth" in data:
+                self.assertRegex(data["pv"], r"^(\d+[-x]\d+( |$))*$")
+                self.assertEqual(data["text"], f"depth {data['depth']}" + (f": {data['pv']}" if data["pv"] else ""))
         status, state = request(self.server, "POST", "/api/state", {"fen": fen, "moves": [seen[-1][1]["move"]]})
         self.assertEqual(status, 200)
 
         # Inside the endgame databases the analysis gives their verdict, the
-        # scores from the side to move's view.
+        # scores from the side to move's view in words, and in a lost
+        # position no move but the best is good.
         status, analysis = request(self.server, "POST", f"/api/games/{game}/analyse",
                                    {"fen": "W:W30:B1,2", "time": 0.2})
         self.assertEqual(status, 200, analysis)
-        self.assertEqual(analysis["verdict"], "endgame database: Black wins")
-        self.assertEqual(sorted(m["text"] for m in analysis["moves"]), ["30-25", "30-26"])
-        self.assertTrue(all(m["score"] < 0 for m in analysis["moves"] if m["good"]), analysis)
+        self.assertEqual(analysis["verdict"], "Black wins")
+        moves = analysis["moves"]
+        self.assertEqual(sorted(m["text"] for m in moves), ["30-25", "30-26"])
+        self.assertTrue(all(m["score"] <= -2000 and m["words"].startswith("loses") for m in moves), analysis)
+        self.assertEqual([m["good"] for m in moves], [m["best"] for m in moves], analysis)
 
         for ended in (first, second):
             request(self.server, "POST", f"/api/games/{ended['id']}/close", {})
@@ -285,9 +388,12 @@ class FailingEngines(unittest.TestCase):
             kind, data = events.until_done()[-1]
             self.assertEqual(kind, "failure")
             self.assertIn("crashed", data["error"])
-            # The next request starts a fresh engine for the game.
-            status, answer = request(server, "POST", f"/api/games/{game['id']}/analyse", {"moves": ["11-15"]})
-            self.assertEqual(status, 200, answer)
+            # The next request starts a fresh engine for the game (one that
+            # moves from the start).
+            events = Events(server, game["id"])
+            status, answer = request(server, "POST", f"/api/games/{game['id']}/think", {"time": 0.2})
+            self.assertEqual(status, 202, answer)
+            self.assertEqual(events.until_done()[-1][0], "move")
             self.assertTrue(server.alive())
             self.assertEqual(request(server, "POST", "/api/state", {})[0], 200)
         finally:
@@ -321,6 +427,37 @@ class FailingEngines(unittest.TestCase):
             self.assertEqual(request(server, "POST", path, {})[0], 404)
         finally:
             server.stop()
+
+
+class ServeProcess(unittest.TestCase):
+    def test_open_without_a_browser_says_so_in_one_line(self):
+        with tempfile.TemporaryDirectory() as bin_dir:
+            opener = os.path.join(bin_dir, "xdg-open")  # fails as xdg-open does without a browser
+            with open(opener, "w") as f:
+                f.write("#!/bin/sh\nfor i in 1 2 3 4 5 6 7; do echo \"xdg-open: no method $i\" >&2; done\nexit 3\n")
+            os.chmod(opener, 0o755)
+            server = Server(QUILLBAR, "--open", env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+            try:
+                self.assertEqual(request(server, "GET", "/api/settings")[0], 200)  # past the browser's start
+                server.process.terminate()
+                rest = server.process.stdout.read().splitlines()
+            finally:
+                server.stop()
+            self.assertEqual(rest, [f"serve: cannot start a browser; open {server.url}/"])
+
+    def test_engine_settings_stay_apart_and_go_with_serve(self):
+        with tempfile.TemporaryDirectory() as temp:
+            server = Server(QUILLBAR, env={"TMPDIR": temp})
+            try:
+                _, game = request(server, "POST", "/api/games", {})
+                status, answer = request(server, "POST", f"/api/games/{game['id']}/analyse", {"time": 0.1})
+                self.assertEqual(status, 200, answer)
+                self.assertEqual(len([d for d in os.listdir(temp) if d.startswith("quillbar-serve-")]), 1)
+                user_files = [f for _, _, files in os.walk(server.home.name) for f in files]
+                self.assertNotIn("registry.reg", user_files)
+            finally:
+                server.stop()
+            self.assertEqual([d for d in os.listdir(temp) if d.startswith("quillbar-serve-")], [])
 
 
 if __name__ == "__main__":

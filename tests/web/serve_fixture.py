@@ -8,9 +8,9 @@ import time
 
 
 class Server:
-    def __init__(self, quillbar, *options, cwd=None):
+    def __init__(self, quillbar, *options, cwd=None, env=None):
         self.home = tempfile.TemporaryDirectory(prefix="qb-web-")
-        env = dict(os.environ, HOME=self.home.name)
+        env = dict(os.environ, HOME=self.home.name, **(env or {}))
         for var in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
             env[var] = os.path.join(self.home.name, var.lower())
         self.process = subprocess.Popen(

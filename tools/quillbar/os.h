@@ -25,7 +25,9 @@ std::tm local_time(std::time_t t);
 std::string make_private_temp_dir(const std::string& prefix);
 
 // Starts the user's web browser on `url` (xdg-open, or the shell's
-// `start`) without waiting for it; false when it cannot be started.
+// `start`) without waiting for the browser; false when it cannot be
+// started. xdg-open's own messages are not shown, and it gets a few
+// seconds to fail.
 bool open_in_browser(const std::string& url);
 
 // ---- Terminal.

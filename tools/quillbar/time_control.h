@@ -24,6 +24,7 @@ std::optional<TimeControl> fixed_time(const std::string& seconds);
 std::optional<TimeControl> incremental_clock(const std::string& text);
 
 constexpr int INFO_NEW_GAME = 1;
+constexpr int INFO_EXACT_TIME = 2;  // fixed time: the engine's hard limit is the move time itself
 
 struct GetmoveTime {
   double maxtime;

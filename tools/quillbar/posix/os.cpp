@@ -1,5 +1,6 @@
 // The host program's operating-system services on POSIX systems.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,19 +23,44 @@ std::string host_name() {
   return name;
 }
 
+namespace {
+
+// How long xdg-open gets to fail: one that is still running by then has
+// handed the page to a browser and may wait for it to close.
+constexpr int BROWSER_START_WAIT_MS = 3000;
+constexpr int BROWSER_POLL_MS = 50;
+
+// In a child: xdg-open with its output gone (without a browser it explains
+// itself at length), then its verdict as the exit status.
+[[noreturn]] void run_browser_opener(const std::string& url) {
+  pid_t opener = fork();
+  if (opener == 0) {
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    execlp("xdg-open", "xdg-open", url.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  if (opener < 0) _exit(1);
+  for (int waited = 0; waited < BROWSER_START_WAIT_MS; waited += BROWSER_POLL_MS) {
+    int status = 0;
+    if (waitpid(opener, &status, WNOHANG) == opener)
+      _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+    usleep(BROWSER_POLL_MS * 1000);
+  }
+  _exit(0);  // still at work: its browser is running; init reaps it
+}
+
+}  // namespace
+
 bool open_in_browser(const std::string& url) {
   pid_t pid = fork();
   if (pid < 0) return false;
-  if (pid == 0) {
-    // A grandchild runs the browser, so that nobody has to reap it.
-    if (fork() == 0) {
-      execlp("xdg-open", "xdg-open", url.c_str(), (char*)nullptr);
-      _exit(127);
-    }
-    _exit(0);
-  }
-  waitpid(pid, nullptr, 0);
-  return true;
+  if (pid == 0) run_browser_opener(url);
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::tm local_time(std::time_t t) {

@@ -48,6 +48,11 @@ class HeadGate {
  public:
   int next(int listener) {
     for (;;) {
+      if (!ready_.empty()) {  // several may come whole in one look
+        int fd = ready_.front();
+        ready_.pop_front();
+        return fd;
+      }
       std::vector<pollfd> polled = poll_list(listener);
       int waited = ::poll(polled.data(), polled.size(), poll_timeout());
       if (waited < 0 && errno != EINTR) return -1;
@@ -58,11 +63,6 @@ class HeadGate {
       }
       if (polled[0].revents & POLLIN) take_new(listener);
       look_at_waiting(polled);
-      if (!ready_.empty()) {
-        int fd = ready_.front();
-        ready_.pop_front();
-        return fd;
-      }
     }
   }
 

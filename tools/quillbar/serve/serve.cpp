@@ -2,6 +2,7 @@
 // the page (compiled in) and a JSON API; each open game gets its own engine
 // process, and the engine's thinking reaches the page as Server-Sent Events.
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,7 @@ constexpr int DEFAULT_PORT = 8080;
 constexpr size_t MAX_BODY = 256 * 1024;  // a long PDN game is a few kB
 constexpr size_t MAX_MOVES = 2000;
 constexpr double MIN_MOVE_TIME = 0.05, MAX_MOVE_TIME = 600;
-constexpr int DEFAULT_MARGIN = 10;
+constexpr double MAX_CLOCK = 86400;                    // a day on the clock
 constexpr auto STREAM_WAIT = std::chrono::seconds(5);  // then a keep-alive comment
 // An event stream holds a worker for as long as its page stays open, so
 // each game may have a few (a page, a second tab, one being reloaded) and
@@ -34,6 +35,11 @@ constexpr auto STREAM_WAIT = std::chrono::seconds(5);  // then a keep-alive comm
 constexpr int STREAMS_PER_GAME = 4;
 constexpr int REQUEST_WORKERS = 8;
 constexpr const char* GAME_PATH = "/api/games/([0-9a-f]{16})";
+constexpr auto REAPER_TICK = std::chrono::milliseconds(200);
+
+std::atomic<bool> g_end_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+void note_end_request(int) { g_end_requested = true; }
 
 void send_json(httplib::Response& res, int status, const Json& body) {
   res.status = status;
@@ -54,6 +60,34 @@ std::optional<Json> body_of(const httplib::Request& req, httplib::Response& res)
   return body;
 }
 
+// The JSON types a request's fields may have, in the words of an error.
+struct FieldType {
+  bool (Json::*is)() const noexcept;
+  const char* words;
+};
+constexpr FieldType TEXT{&Json::is_string, "a text"};
+constexpr FieldType NUMBER{&Json::is_number, "a number"};
+constexpr FieldType FLAG{&Json::is_boolean, "true or false"};
+constexpr FieldType LIST{&Json::is_array, "a list"};
+constexpr FieldType OBJECT{&Json::is_object, "an object"};
+
+// True when the body has no field `name` or one of the type; else answers
+// 400 naming the field, the type it wants and the type it got, before
+// anything starts.
+bool field_ok(const Json& body, const char* name, const FieldType& type, httplib::Response& res) {
+  auto it = body.find(name);
+  if (it == body.end() || ((*it).*type.is)()) return true;
+  send_error(res, 400, "'" + std::string(name) + "' must be " + type.words + ", not " + it->type_name());
+  return false;
+}
+
+bool fields_ok(const Json& body, std::initializer_list<std::pair<const char*, FieldType>> fields,
+               httplib::Response& res) {
+  for (const auto& [name, type] : fields)
+    if (!field_ok(body, name, type, res)) return false;
+  return true;
+}
+
 std::string string_field(const Json& body, const char* name) {
   auto it = body.find(name);
   return it != body.end() && it->is_string() ? it->get<std::string>() : "";
@@ -62,6 +96,7 @@ std::string string_field(const Json& body, const char* name) {
 // The game a request names by its start FEN and moves, replayed; answers
 // 400 itself when it does not replay.
 std::optional<GameRecord> game_of(const Json& body, httplib::Response& res) {
+  if (!fields_ok(body, {{"fen", TEXT}}, res)) return std::nullopt;
   std::vector<std::string> moves;
   auto it = body.find("moves");
   if (it != body.end()) {
@@ -112,11 +147,47 @@ Json levels_json() {
 std::optional<double> seconds_of(const Json& body, httplib::Response& res) {
   auto it = body.find("time");
   if (it == body.end()) return 1.0;
-  if (!it->is_number() || *it < MIN_MOVE_TIME || *it > MAX_MOVE_TIME) {
+  if (!field_ok(body, "time", NUMBER, res)) return std::nullopt;
+  if (*it < MIN_MOVE_TIME || *it > MAX_MOVE_TIME) {
     send_error(res, 400, "'time' must be seconds from 0.05 to 600");
     return std::nullopt;
   }
   return it->get<double>();
+}
+
+// One number of the page's clock, in seconds from `least` (or just above it)
+// to `most`; answers 400 naming it otherwise.
+std::optional<double> clock_field(const Json& clock, const char* name, double least, bool above, double most,
+                                  httplib::Response& res) {
+  auto it = clock.find(name);
+  double v = it != clock.end() && it->is_number() ? it->get<double>() : -1;
+  if (it == clock.end() || !it->is_number() || v < least || (above && v == least) || v > most) {
+    char range[64];
+    std::snprintf(range, sizeof range, "%s %g to %g", above ? "above" : "from", least, most);
+    send_error(res, 400, "'clock." + std::string(name) + "' must be a number of seconds " + range);
+    return std::nullopt;
+  }
+  return v;
+}
+
+// The engine's time for a move: `time` seconds, or its own `clock`
+// {remaining, increment} in seconds, which its time management spends.
+std::optional<ThinkTime> think_time_of(const Json& body, double seconds, httplib::Response& res) {
+  ThinkTime time;
+  time.control.move_time = seconds;
+  auto it = body.find("clock");
+  if (it == body.end()) return time;
+  if (body.contains("time")) {
+    send_error(res, 400, "give either 'time' or 'clock', not both");
+    return std::nullopt;
+  }
+  auto remaining = clock_field(*it, "remaining", 0, true, MAX_CLOCK, res);
+  auto increment = remaining ? clock_field(*it, "increment", 0, false, MAX_MOVE_TIME, res) : std::nullopt;
+  if (!increment) return std::nullopt;
+  time.control.incremental = true;
+  time.control.increment = *increment;
+  time.remaining = *remaining;
+  return time;
 }
 
 struct Server {
@@ -258,14 +329,15 @@ void Server::routes() {
            [this](const httplib::Request& req, httplib::Response& res) { event_stream(req, res); });
   http.Post(std::string(GAME_PATH) + "/think", [this](const httplib::Request& req, httplib::Response& res) {
     auto r = engine_request_of(req, res);
-    if (!r) return;
+    if (!r || !fields_ok(r->body, {{"new_game", FLAG}, {"clock", OBJECT}}, res)) return;
+    auto time = think_time_of(r->body, r->seconds, res);
+    if (!time) return;
     if (rules_outcome(r->game, 0).over()) return send_error(res, 400, "the game is over");
     bool new_game = r->body.value("new_game", false);
     auto level = level_of(r->body, res);
     if (!level) return;
     std::string error;
-    if (!games.think(*r->slot, r->game, r->seconds, new_game, *level, error))
-      return send_error(res, 409, error);
+    if (!games.think(*r->slot, r->game, *time, new_game, *level, error)) return send_error(res, 409, error);
     send_json(res, 202, {{"thinking", true}});
   });
   http.Post(std::string(GAME_PATH) + "/stop", [this](const httplib::Request& req, httplib::Response& res) {
@@ -278,7 +350,7 @@ void Server::routes() {
     auto r = engine_request_of(req, res);
     if (!r) return;
     int status = 200;
-    Json answer = games.analyse(*r->slot, r->game, r->seconds, DEFAULT_MARGIN, status);
+    Json answer = games.analyse(*r->slot, r->game, r->seconds, status);
     send_json(res, status, answer);
   });
   http.Post(std::string(GAME_PATH) + "/close", [this](const httplib::Request& req, httplib::Response& res) {
@@ -287,7 +359,7 @@ void Server::routes() {
   });
   http.Post("/api/pdn/read", [](const httplib::Request& req, httplib::Response& res) {
     auto body = body_of(req, res);
-    if (!body) return;
+    if (!body || !fields_ok(*body, {{"pdn", TEXT}}, res)) return;
     Json game;
     std::string error;
     if (!read_one_pdn(string_field(*body, "pdn"), game, error)) return send_error(res, 400, error);
@@ -297,7 +369,9 @@ void Server::routes() {
     auto body = body_of(req, res);
     if (!body) return;
     auto game = game_of(*body, res);
-    if (!game) return;
+    if (!game || !fields_ok(*body, {{"tags", LIST}, {"result", TEXT}, {"notes", LIST}}, res)) return;
+    std::string error;
+    if (!add_notes(body->value("notes", Json::array()), *game, error)) return send_error(res, 400, error);
     Json tags = body->value("tags", Json::array());
     send_json(res, 200, {{"pdn", game_pdn(*game, tags, string_field(*body, "result"))}});
   });
@@ -371,7 +445,18 @@ int run_serve(const Args& args) {
       ->type_name("S");
   if (std::optional<int> status = cli::parse(app, args)) return *status;
   EngineLocation where = locate_engine(library);
-  settings.engine = EngineConfig{where.library, "", where.workdir, "", {}};
+  // The games' engines keep their settings apart from the user's (see
+  // ServeSettings), in a folder that goes when serve ends.
+  std::filesystem::path settings_root = os::make_private_temp_dir("quillbar-serve-");
+  if (settings_root.empty()) return cli::refuse("serve", "cannot make a folder for the engines' settings");
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } cleanup{settings_root};
+  settings.engine = EngineConfig{where.library, "", where.workdir, settings_root.string(), {}};
 
   Server server(settings);
   server.first_move_time = first_time;
@@ -386,14 +471,19 @@ int run_serve(const Args& args) {
   if (open && !os::open_in_browser(url))
     std::fprintf(stderr, "serve: cannot start a browser; open %s\n", url.c_str());
 
+  // Ctrl+C and a plain kill end serve in order: the engines quit and the
+  // settings folder goes.
+  std::signal(SIGINT, note_end_request);
+  std::signal(SIGTERM, note_end_request);
   std::atomic<bool> running{true};
   std::thread reaper([&] {
     while (running) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
+      std::this_thread::sleep_for(REAPER_TICK);
+      if (g_end_requested) server.http.stop();
       server.games.close_idle();
     }
   });
-  bool ok = server.http.listen_after_bind();
+  bool ok = server.http.listen_after_bind() || g_end_requested;
   running = false;
   reaper.join();
   return ok ? 0 : 1;

@@ -1,10 +1,13 @@
 #include "web_game.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <cstdio>
 
 #include "board/fen.h"
 #include "pdn.h"
+#include "status_words.h"
 
 namespace host::web {
 namespace {
@@ -27,6 +30,23 @@ bool is_tag_name(const std::string& name) {
   for (char c : name)
     if (!std::isalnum((unsigned char)c) && c != '_') return false;
   return true;
+}
+
+// The move judgements a note may carry, the six a PDN reader knows.
+constexpr const char* GLYPHS[] = {"!", "?", "!!", "??", "!?", "?!"};
+
+bool is_glyph(const Json& nag) {
+  return std::find(std::begin(GLYPHS), std::end(GLYPHS), nag.get<std::string>()) != std::end(GLYPHS);
+}
+
+std::string note_error(size_t i, const std::string& what) {
+  return "'notes[" + std::to_string(i) + "]" + what;
+}
+
+// A note as the page keeps it, or null for a move without one.
+Json note_json(const PlayedMove& m) {
+  if (m.nag.empty() && m.comment.empty()) return nullptr;
+  return {{"nag", m.nag}, {"comment", m.comment}};
 }
 
 }  // namespace
@@ -95,7 +115,7 @@ Json game_state(const GameRecord& game) {
 }
 
 Json status_json(const std::string& status) {
-  Json out = {{"text", status.substr(0, status.find('\n'))}};
+  Json out = {{"text", status_words(status)}};
   if (auto p = parse_progress(status)) {
     out["depth"] = p->depth;
     out["value"] = p->value;
@@ -120,6 +140,33 @@ std::string game_pdn(const GameRecord& game, const Json& tags, const std::string
   return write_pdn(pdn);
 }
 
+bool add_notes(const Json& notes, GameRecord& game, std::string& error) {
+  if (!notes.is_array() || notes.size() > game.moves.size()) {
+    error = "'notes' must be a list with at most one entry a move";
+    return false;
+  }
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const Json& note = notes[i];
+    if (note.is_null()) continue;
+    if (!note.is_object()) {
+      error = note_error(i, "' must be null or an object {nag, comment}");
+      return false;
+    }
+    Json nag = note.value("nag", Json("")), comment = note.value("comment", Json(""));
+    if (!nag.is_string() || !(nag == "" || is_glyph(nag))) {
+      error = note_error(i, ".nag' must be one of \"!\", \"?\", \"!!\", \"??\", \"!?\", \"?!\" or \"\"");
+      return false;
+    }
+    if (!comment.is_string()) {
+      error = note_error(i, ".comment' must be a text");
+      return false;
+    }
+    game.moves[i].nag = nag;
+    game.moves[i].comment = comment;
+  }
+  return true;
+}
+
 bool read_one_pdn(const std::string& text, Json& out, std::string& error) {
   std::vector<PdnGame> games;
   if (!read_pdn(text, games, error)) return false;
@@ -128,13 +175,17 @@ bool read_one_pdn(const std::string& text, Json& out, std::string& error) {
     return false;
   }
   const PdnGame& g = games.front();
-  Json moves = Json::array(), tags = Json::object();
-  for (const PlayedMove& m : g.record.moves) moves.push_back(m.text);
+  Json moves = Json::array(), tags = Json::object(), notes = Json::array();
+  for (const PlayedMove& m : g.record.moves) {
+    moves.push_back(m.text);
+    notes.push_back(note_json(m));
+  }
   for (const PdnTag& t : g.tags) tags[t.name] = t.value;
   out = {{"fen", qb::position_text(g.record.start, qb::Side(g.record.start_side))},
          {"moves", moves},
          {"tags", tags},
-         {"result", result_text(g.result)}};
+         {"result", result_text(g.result)},
+         {"notes", notes}};
   return true;
 }
 

@@ -29,12 +29,16 @@ Json game_state(const GameRecord& game);
 std::string board_squares(const qb::Position& p);
 
 // A status line for the page: the parsed fields when it is a progress line,
-// and always the text itself (a book move or a database verdict reads best
-// as the engine wrote it).
+// and always the line in words a player reads.
 Json status_json(const std::string& status);
 
-// The game, with its tags ([name, value] pairs, in order) and result, as
-// PDN; and back.
+// Puts the page's notes on the game's moves: one entry a move from the
+// first, each null or {nag: "?!" and the like or "", comment}. False with a
+// message naming the entry that is not one.
+bool add_notes(const Json& notes, GameRecord& game, std::string& error);
+
+// The game, with its tags ([name, value] pairs, in order), result and the
+// moves' notes, as PDN; and back, with a note (or null) for every move.
 std::string game_pdn(const GameRecord& game, const Json& tags, const std::string& result);
 bool read_one_pdn(const std::string& text, Json& out, std::string& error);
 

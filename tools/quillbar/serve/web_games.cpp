@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "board/fen.h"
@@ -11,24 +12,11 @@
 namespace host::web {
 namespace {
 
-constexpr size_t KEPT_EVENTS = 64;     // a page that falls further behind reloads the state
-constexpr int EXCLUDED_SCORE = 11000;  // get_best_moves' mark of a move outside the margin
+constexpr size_t KEPT_EVENTS = 64;  // a page that falls further behind reloads the state
 constexpr auto END_WAIT = std::chrono::seconds(30);
 constexpr double MOVE_NOW_SLACK = 0.2;  // seconds past the move time
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// Inside the endgame databases a search scores a won position at least
-// this much; every position there is a win, a loss or a draw, so a best
-// score short of it either way is a draw.
-constexpr int DATABASE_WIN = 2000;
-
-std::string database_verdict(int best_score, int side) {
-  std::string mover = side_name(side), other = side_name(side ^ 1);
-  if (best_score >= DATABASE_WIN) return "endgame database: " + mover + " wins";
-  if (best_score <= -DATABASE_WIN) return "endgame database: " + other + " wins";
-  return "endgame database: a draw";
-}
 
 }  // namespace
 
@@ -127,12 +115,34 @@ void GameTable::end(const std::shared_ptr<GameSlot>& slot) {
 
 bool GameTable::ensure_engine(GameSlot& slot, std::string& error) {
   if (slot.engine.running()) return true;
-  if (slot.engine.start(settings_.engine, error)) return true;
+  EngineConfig config = settings_.engine;
+  if (!config.settings_dir.empty()) {
+    config.settings_dir =
+        (std::filesystem::path(config.settings_dir) / std::to_string(++engines_started_)).string();
+    std::error_code ignored;  // a folder that cannot be made fails the start, which says so
+    std::filesystem::create_directories(config.settings_dir, ignored);
+  }
+  if (slot.engine.start(config, error)) return true;
   error = "the engine does not start: " + error;
   return false;
 }
 
-bool GameTable::think(GameSlot& slot, const GameRecord& game, double seconds, bool new_game,
+MoveRequest think_request(const GameRecord& game, const ThinkTime& time, bool new_game) {
+  GetmoveTime t = encode_time(time.control, time.remaining, new_game);
+  MoveRequest request;
+  request.position = game.position();
+  request.side = game.side_to_move();
+  request.maxtime = t.maxtime;
+  request.info = t.info;
+  request.moreinfo = t.moreinfo;
+  // A player waits for the time they set, not for the engine's own hard
+  // limit of several times it, and an engine on a clock moves before it
+  // falls: the host says "move now" just after either.
+  request.stop_after = (time.control.incremental ? time.remaining : time.control.move_time) + MOVE_NOW_SLACK;
+  return request;
+}
+
+bool GameTable::think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
                       const Level* level, std::string& error) {
   std::unique_lock<std::mutex> lock(slot.mutex);
   if (slot.engine_busy) {
@@ -141,14 +151,7 @@ bool GameTable::think(GameSlot& slot, const GameRecord& game, double seconds, bo
   }
   slot.engine_busy = true;
   if (slot.worker.joinable()) slot.worker.join();  // it has finished: it let go of the engine
-  MoveRequest request;
-  request.position = game.position();
-  request.side = game.side_to_move();
-  request.maxtime = seconds;
-  request.info = new_game ? INFO_NEW_GAME : 0;
-  // A player waits for the time they set, not for the engine's own hard
-  // limit of several times it: the host says "move now" just after it.
-  request.stop_after = seconds + MOVE_NOW_SLACK;
+  MoveRequest request = think_request(game, time, new_game);
   request.give_up_after = request.stop_after + settings_.hang_timeout;
   slot.worker = std::thread([this, &slot, request, level] { play_move(slot, request, level); });
   return true;
@@ -191,7 +194,11 @@ void GameTable::move_now(GameSlot& slot) {
   if (slot.engine_busy) slot.engine.request_stop();
 }
 
-Json GameTable::analyse(GameSlot& slot, const GameRecord& game, double seconds, int margin, int& status) {
+// Every move searched to its own score: the engine's all-scores search,
+// with the book off so that an opening position is searched as well. Both
+// settings go back at once; the engine's settings are its own (see
+// ServeSettings), so no other program sees them change.
+Json GameTable::analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status) {
   {
     std::lock_guard<std::mutex> lock(slot.mutex);
     if (slot.engine_busy || slot.closed) {
@@ -200,17 +207,10 @@ Json GameTable::analyse(GameSlot& slot, const GameRecord& game, double seconds, 
     }
     slot.engine_busy = true;
   }
-  qb::Position p = game.position();
-  int side = game.side_to_move();
+  AnalysisInput input{game.position(), game.side_to_move(), {}, "", false};
   std::string failure;
-  BestMoves best;
-  int db_pieces = 0;
-  if (ensure_engine(slot, failure)) {
-    best = slot.engine.best_moves(p, side, seconds, margin, 0);
-    if (!best.ok) failure = "the engine " + best.failure;
-    // Asked after the search, which opens the databases.
-    CommandReply reply = best.ok ? slot.engine.command("get dbpieces") : CommandReply{};
-    if (reply.ok) db_pieces = std::atoi(reply.text.c_str());
+  if (!legal_moves(input.position, input.side).empty() && ensure_engine(slot, failure)) {
+    failure = all_scores(slot.engine, input, seconds);
   }
   {
     std::lock_guard<std::mutex> lock(slot.mutex);
@@ -221,30 +221,33 @@ Json GameTable::analyse(GameSlot& slot, const GameRecord& game, double seconds, 
     status = 502;
     return {{"error", failure}};
   }
-  // Scores from the side to move's view, so that the best is the highest
-  // for either colour.
-  std::vector<LegalMove> legal = legal_moves(p, side);
-  Json moves = Json::array();
-  for (const auto& [after, score] : best.moves) {
-    for (const LegalMove& m : legal) {
-      if (!(m.after == after)) continue;
-      int own = side == qb::WHITE ? -score : score;
-      bool good = own != -EXCLUDED_SCORE;
-      moves.push_back({{"text", move_notation(m)},
-                       {"squares", m.squares},
-                       {"good", good},
-                       {"score", good ? Json(own) : Json(nullptr)}});
-      break;
-    }
-  }
   status = 200;
-  Json answer = {{"side", side == qb::WHITE ? "white" : "black"},
-                 {"moves", moves},
-                 {"text", best.text},
-                 {"result", best.result}};
-  if (!moves.empty() && std::popcount(p.occupied()) <= db_pieces)
-    answer["verdict"] = database_verdict(moves[0]["score"].is_number() ? int(moves[0]["score"]) : 0, side);
-  return answer;
+  return analysis_json(input);
+}
+
+std::string GameTable::all_scores(EngineProcess& engine, AnalysisInput& input, double seconds) {
+  CommandReply book = engine.command("get book");
+  engine.command("set book 0");
+  engine.command("set allscores 1");
+  MoveRequest request;
+  request.position = input.position;
+  request.side = input.side;
+  request.maxtime = seconds;
+  request.info = INFO_NEW_GAME | INFO_EXACT_TIME;
+  request.stop_after = seconds + MOVE_NOW_SLACK;
+  request.give_up_after = request.stop_after + settings_.hang_timeout;
+  MoveReply reply = engine.getmove(request);
+  if (engine.running()) {
+    engine.command("set allscores 0");
+    if (book.ok) engine.command("set book " + book.text);
+  }
+  if (!reply.ok) return "the engine " + reply.failure;
+  if (!read_all_scores(reply.status, input)) return "the engine's analysis is unreadable: " + reply.status;
+  // Asked after the search, which opens the databases.
+  CommandReply pieces = engine.command("get dbpieces");
+  input.in_databases =
+      pieces.ok && std::popcount(input.position.occupied()) <= std::atoi(pieces.text.c_str());
+  return "";
 }
 
 }  // namespace host::web

@@ -6,6 +6,7 @@
 // starts a fresh engine.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +18,8 @@
 
 #include "engine_process.h"
 #include "levels.h"
+#include "time_control.h"
+#include "web_analysis.h"
 #include "web_game.h"
 
 namespace host::web {
@@ -45,7 +48,23 @@ struct GameSlot {
   void post(const std::string& type, Json data);  // with the mutex held
 };
 
+// The engine's time for one move: seconds per move, or its own clock (the
+// remaining time and the increment), spent by its time management.
+struct ThinkTime {
+  TimeControl control;
+  double remaining = 0;  // on the engine's clock, when the control is incremental
+};
+
+// The engine's request for the move of `game`: the clock's remaining time
+// and increment packed as getmove's incremental mode has them, or the
+// seconds per move; "move now" just after either runs out.
+MoveRequest think_request(const GameRecord& game, const ThinkTime& time, bool new_game);
+
 struct ServeSettings {
+  // Each engine keeps its settings in a folder of its own below the
+  // engine's settings_dir, so that what serve sets (a smaller database
+  // cache, the analysis' switches) never reaches the user's stored settings
+  // or another game's engine.
   EngineConfig engine;
   int max_games = 4;
   double idle_seconds = 300;
@@ -68,21 +87,24 @@ class GameTable {
   // Starts the engine's move on the game's worker, at `level` (nullptr:
   // the engine's own move). False with a reason when the engine is already
   // busy.
-  bool think(GameSlot& slot, const GameRecord& game, double seconds, bool new_game, const Level* level,
+  bool think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game, const Level* level,
              std::string& error);
   void move_now(GameSlot& slot);
-  // Scores every legal move (get_best_moves); waits for the answer.
-  Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int margin, int& status);
+  // Scores every legal move; waits for the answer.
+  Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status);
 
  private:
   // Makes sure the slot's engine runs; false with the reason.
   bool ensure_engine(GameSlot& slot, std::string& error);
   void end(const std::shared_ptr<GameSlot>& slot);
   void play_move(GameSlot& slot, const MoveRequest& request, const Level* level);
+  // Runs the all-scores search into `input`; the failure, or empty.
+  std::string all_scores(EngineProcess& engine, AnalysisInput& input, double seconds);
 
   ServeSettings settings_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<GameSlot>> games_;
+  std::atomic<int> engines_started_{0};  // names each engine's own settings folder
 };
 
 std::string random_id();
