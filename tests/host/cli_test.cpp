@@ -153,6 +153,25 @@ TEST(Cli, AnalyseListsEveryMoveAndMarksTheGoodOnes) {
   EXPECT_TRUE(contains(r.output, "Lost game")) << r.output;
 }
 
+// The shipped engine judges a short game in which 10-14 gives a man away
+// (17 jumps it); the marks come back through the PDN reader.
+TEST(Cli, ReviewWritesTheGameWithItsMarks) {
+  std::string dir = qbtest::make_temp_dir("review");
+  std::ofstream(dir + "/game.pdn")
+      << "[Event \"club\"]\n1. 9-13 21-17 2. 6-9 25-21 3. 1-6 24-19 4. 10-14 *\n";
+  ProgramRun r = quillbar("review " + dir + "/game.pdn --time 0.2 --out " + dir + "/reviewed.pdn");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "review: 8 positions in ")) << r.output;
+  std::vector<host::PdnGame> games = read_games(dir + "/reviewed.pdn");
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(games[0].tag("Event"), "club");
+  ASSERT_EQ(games[0].record.moves.size(), 7u);
+  const host::PlayedMove& lost = games[0].record.moves[6];
+  ASSERT_TRUE(lost.nag == "?" || lost.nag == "??") << lost.nag;
+  EXPECT_EQ(lost.comment.rfind(lost.nag == "?" ? "mistake: " : "blunder: ", 0), 0u) << lost.comment;
+  EXPECT_TRUE(contains(lost.comment, " was best, ")) << lost.comment;
+}
+
 TEST(Cli, MovePrintsTheEnginesMoveOrRefusesAnIllegalBoard) {
   ProgramRun r = quillbar("move --engine " + fake("first") + " --fen W:W21-32:B1-10,12,15 --time 0.01");
   EXPECT_EQ(r.exit_code, 0) << r.output;

@@ -34,5 +34,18 @@ TEST(ScoreWords, DecidedAndDrawnScoresReadAsWords) {
   }
 }
 
+// Every score, open ones too, as the page's describe() words it.
+TEST(ScoreWords, ScoresAreDescribedInMen) {
+  struct Case {
+    int score;
+    const char* words;
+  };
+  const Case cases[] = {
+      {120, "+1.20 men"}, {5, "+0.05 men"},    {-40, "\u22120.40 men"}, {0, "0.00 men"}, {-1, "draw"},
+      {2500, "wins"},     {3999, "wins in 1"}, {-4000, "loses"},  // no moves left: lost, no distance
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe_score(c.score), c.words) << c.score;
+}
+
 }  // namespace
 }  // namespace host

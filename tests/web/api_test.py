@@ -35,14 +35,15 @@ def request(server, method, path, body=None, headers=None, raw=None):
 
 
 class Events:
-    """The event stream of one game, read until a move or a failure."""
+    """The event stream of one game, read until a move or a failure (or the
+    kinds of event given)."""
 
     def __init__(self, server, game):
         self.connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
         self.connection.request("GET", f"/api/games/{game}/events")
         self.stream = self.connection.getresponse()
 
-    def until_done(self):
+    def until_done(self, last=("move", "failure")):
         seen, kind = [], None
         for line in self.stream:
             line = line.decode().rstrip("\n")
@@ -50,7 +51,7 @@ class Events:
                 kind = line[7:]
             elif line.startswith("data: "):
                 seen.append((kind, json.loads(line[6:])))
-                if kind in ("move", "failure"):
+                if kind in last:
                     break
         self.connection.close()
         return seen
@@ -315,6 +316,57 @@ class Api(unittest.TestCase):
             self.assertEqual(status, 200, state)
         finally:
             request(self.server, "POST", f"/api/games/{game['id']}/close", {})
+
+    def test_review_marks_the_move_that_loses_a_man(self):
+        # 10-14 lets 17 jump it, for nothing back.
+        status, game = request(self.server, "POST", "/api/games", {})
+        self.assertEqual(status, 201, game)
+        path = f"/api/games/{game['id']}"
+        try:
+            events = Events(self.server, game["id"])
+            moves = ["9-13", "21-17", "6-9", "25-21", "1-6", "24-19", "10-14"]
+            status, started = request(self.server, "POST", path + "/review", {"moves": moves, "time": 0.2})
+            self.assertEqual((status, started), (202, {"total": 8}))
+            status, _ = request(self.server, "POST", path + "/analyse", {"moves": moves, "time": 0.2})
+            self.assertEqual(status, 409)
+            seen = events.until_done(("reviewed", "failure"))
+            self.assertEqual([d["done"] for k, d in seen if k == "review"], list(range(1, 9)))
+            kind, result = seen[-1]
+            self.assertEqual(kind, "reviewed", seen)
+            self.assertFalse(result["stopped"])
+            plies = result["plies"]
+            self.assertEqual([(p["ply"], p["move"], p["side"]) for p in plies],
+                             [(i + 1, m, ("black", "white")[i % 2]) for i, m in enumerate(moves)])
+            for before, after in zip(plies, plies[1:]):  # each score seen from both sides
+                self.assertEqual(before["after"], -after["before"], plies)
+            lost_man = plies[6]
+            self.assertIn(lost_man.get("mark"), ("mistake", "blunder"), plies)
+            self.assertGreaterEqual(lost_man["before"] - lost_man["after"], 70, plies)
+            self.assertNotEqual(lost_man.get("best", "10-14"), "10-14", plies)
+            # The engine is free again.
+            status, _ = request(self.server, "POST", path + "/analyse", {"moves": moves, "time": 0.1})
+            self.assertEqual(status, 200)
+        finally:
+            request(self.server, "POST", path + "/close", {})
+
+    def test_stop_ends_a_review_with_what_it_found(self):
+        status, game = request(self.server, "POST", "/api/games", {})
+        self.assertEqual(status, 201, game)
+        path = f"/api/games/{game['id']}"
+        try:
+            events = Events(self.server, game["id"])
+            review_time = 20  # a position each process: none is done when the stop comes
+            status, _ = request(self.server, "POST", path + "/review",
+                                {"moves": ["11-15", "23-19"], "time": review_time})
+            self.assertEqual(status, 202)
+            time.sleep(1)
+            stopped_at = time.monotonic()
+            self.assertEqual(request(self.server, "POST", path + "/stop", {})[0], 200)
+            kind, result = events.until_done(("reviewed", "failure"))[-1]
+            self.assertLess(time.monotonic() - stopped_at, review_time / 2)
+            self.assertEqual((kind, result), ("reviewed", {"stopped": True, "plies": []}))
+        finally:
+            request(self.server, "POST", path + "/close", {})
 
 
 def raw_connection(server, first_bytes=b""):

@@ -36,7 +36,8 @@ LOST_FOR_BLACK = "B:WK19,K23,K27:B1,2"
 # Black's last man must move next to one of two white kings and is taken.
 LAST_MAN = "B:WK14,K15:B6"
 # A short game in which Black's third move gives away a man for nothing.
-BLUNDER_PDN = '[Event "review"]\n[Result "*"]\n\n1. 11-15 23-19 2. 8-11 22-17 3. 15-18 *\n'
+# 10-14 lets 17 jump it, for nothing back.
+BLUNDER_PDN = '[Event "review"]\n[Result "*"]\n\n1. 9-13 21-17 2. 6-9 25-21 3. 1-6 24-19 4. 10-14 *\n'
 
 
 def board_of(pieces):
@@ -283,17 +284,17 @@ class BoardInBrowser(unittest.TestCase):
         page = self.page
         self.browser.find_element(By.ID, "pdn").send_keys(BLUNDER_PDN)
         page.click("load-pdn")
-        self.assertTrue(wait_for(lambda: len(page.moves()) == 5, 5), page.text("message"))
+        self.assertTrue(wait_for(lambda: len(page.moves()) == 7, 5), page.text("message"))
         page.click("review")
         done = wait_for(lambda: "Review done" in page.text("message"), 30)
         self.assertTrue(done, page.text("message"))
-        fifth = self.browser.find_element(By.CSS_SELECTOR, "#moves span.move[data-ply='5']")
-        self.assertIn("mark-blunder", fifth.get_attribute("class"))
-        self.assertEqual(fifth.text, "15-18??")
+        lost_man = self.browser.find_element(By.CSS_SELECTOR, "#moves span.move[data-ply='7']")
+        self.assertIn("mark-blunder", lost_man.get_attribute("class"))
+        self.assertEqual(lost_man.text, "10-14??")
         self.assertTrue(self.browser.find_elements(By.CSS_SELECTOR, "#graph circle.blunder"))
         page.click("save-pdn")
         pdn = wait_for(lambda: self.browser.find_element(By.ID, "pdn").get_property("value"), 5)
-        self.assertIn("15-18??", pdn)
+        self.assertIn("10-14??", pdn)
         self.assertIn("{blunder:", pdn)
 
     def test_a_reload_keeps_the_game(self):

@@ -168,7 +168,7 @@ MoveReply EngineProcess::getmove(const MoveRequest& request, const StatusListene
 }
 
 BestMoves EngineProcess::best_moves(const qb::Position& p, int side, double maxtime, int margin,
-                                    int min_depth, const StatusListener& on_status) {
+                                    int min_depth, const StatusListener& on_status, double stop_after) {
   BestMoves out;
   if (!send("bestmoves " + number_text(maxtime) + " " + std::to_string(margin) + " " +
             std::to_string(min_depth) + " " + qb::position_text(p, qb::Side(side)))) {
@@ -177,9 +177,15 @@ BestMoves EngineProcess::best_moves(const qb::Position& p, int side, double maxt
   }
   auto start = Clock::now();
   double give_up = 10 * maxtime + BEST_MOVES_GRACE;
+  double stop_at = stop_after > 0 ? stop_after : HUGE_VAL;
   while (true) {
     std::string line;
-    Read r = read_line(line, give_up - seconds_since(start));
+    if (seconds_since(start) >= stop_at) {
+      send("stop");  // a broken pipe shows up as the server closing, below
+      stop_at = HUGE_VAL;
+    }
+    Read r = read_line(line, std::min(give_up, stop_at) - seconds_since(start));
+    if (r == Read::TIMEOUT && seconds_since(start) < give_up) continue;
     if (r != Read::LINE) {
       out.failure = end_and_describe();
       return out;

@@ -82,8 +82,10 @@ class EngineProcess {
   const std::string& name() const { return name_; }
 
   MoveReply getmove(const MoveRequest& request, const StatusListener& on_status = {});
+  // `stop_after` seconds (0: never), the host asks for the answer at once:
+  // the engine's own schedule may run past maxtime.
   BestMoves best_moves(const qb::Position& p, int side, double maxtime, int margin, int min_depth,
-                       const StatusListener& on_status = {});
+                       const StatusListener& on_status = {}, double stop_after = 0);
   CommandReply command(const std::string& text, double timeout = COMMAND_TIMEOUT);
   // "Move now" from another thread while getmove waits: the engine plays
   // the best move it has found so far.

@@ -20,6 +20,7 @@ const Command COMMANDS[] = {
     {"serve", run_serve, "the board in the browser: serve [--port N] [--open] [--time S]"},
 #endif
     {"analyse", run_analyse, "score every move of a position: analyse --fen FEN [--time S] [--margin M]"},
+    {"review", run_review, "judge every move of a game: review GAME.pdn [--time S] [--out FILE]"},
     {"move", run_move, "one getmove through the exports: move [--fen FEN] [--time S]"},
     {"command", run_command, "send one enginecommand line: command \"get hashsize\""},
     {"engine-server", run_engine_server, "serve one engine library on stdin/stdout (internal)"},

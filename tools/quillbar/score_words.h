@@ -1,5 +1,5 @@
-// Decided and drawn scores as players read them: the words the board page
-// shows (page/score.js) wherever the server words a score.
+// Scores as players read them: the words the board page shows
+// (page/score.js) wherever the host words a score.
 #pragma once
 
 #include <string>
@@ -15,5 +15,8 @@ ScoreOutcome score_outcome(int score);
 // "wins in 5", "loses", "draw" for a decided or drawn score (moves, not
 // plies, counted for the side the score belongs to); empty otherwise.
 std::string score_words(int score);
+
+// The words when there are any, else "+1.20 men", "−0.40 men", "0.00 men".
+std::string describe_score(int score);
 
 }  // namespace host

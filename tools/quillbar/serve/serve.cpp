@@ -18,6 +18,7 @@
 #include "page_files.h"
 #include "paths.h"
 #include "web_games.h"
+#include "web_review.h"
 
 namespace host::web {
 namespace {
@@ -352,6 +353,15 @@ void Server::routes() {
     int status = 200;
     Json answer = games.analyse(*r->slot, r->game, r->seconds, status);
     send_json(res, status, answer);
+  });
+  http.Post(std::string(GAME_PATH) + "/review", [this](const httplib::Request& req, httplib::Response& res) {
+    auto r = engine_request_of(req, res);
+    if (!r) return;
+    int total = 0;
+    std::string error;
+    if (!start_review(*r->slot, r->game, r->seconds, settings.engine, total, error))
+      return send_error(res, 409, error);
+    send_json(res, 202, {{"total", total}});
   });
   http.Post(std::string(GAME_PATH) + "/close", [this](const httplib::Request& req, httplib::Response& res) {
     games.close(req.matches[1]);

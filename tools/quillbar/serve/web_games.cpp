@@ -101,10 +101,13 @@ void GameTable::close_idle() {
 // Stops whatever the engine does, waits for its holder to let go, then
 // ends the process.
 void GameTable::end(const std::shared_ptr<GameSlot>& slot) {
+  {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    slot->closed = true;
+    slot->changed.notify_all();
+  }
+  move_now(*slot);
   std::unique_lock<std::mutex> lock(slot->mutex);
-  slot->closed = true;
-  slot->changed.notify_all();
-  if (slot->engine_busy) slot->engine.request_stop();
   slot->changed.wait_for(lock, END_WAIT, [&] { return !slot->engine_busy; });
   std::thread worker = std::move(slot->worker);
   bool free = !slot->engine_busy;
@@ -190,8 +193,15 @@ void GameTable::play_move(GameSlot& slot, const MoveRequest& request, const Leve
 }
 
 void GameTable::move_now(GameSlot& slot) {
-  std::lock_guard<std::mutex> lock(slot.mutex);
-  if (slot.engine_busy) slot.engine.request_stop();
+  std::shared_ptr<GameReview> review;
+  {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    review = slot.review;
+    if (slot.engine_busy && !review) slot.engine.request_stop();
+  }
+  // Outside the slot's lock: the review reports its progress under its own
+  // lock and then takes the slot's.
+  if (review) review->stop();
 }
 
 // Every move searched to its own score: the engine's all-scores search,

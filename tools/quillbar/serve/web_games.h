@@ -18,6 +18,7 @@
 
 #include "engine_process.h"
 #include "levels.h"
+#include "review.h"
 #include "time_control.h"
 #include "web_analysis.h"
 #include "web_game.h"
@@ -28,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Event {
   long id = 0;
-  std::string type;  // "status", "move", "failure"
+  std::string type;  // "status", "move", "failure", "review", "reviewed"
   Json data;
 };
 
@@ -43,6 +44,7 @@ struct GameSlot {
   Clock::time_point last_used = Clock::now();
   EngineProcess engine;                             // touched only by the holder of engine_busy
   std::mt19937_64 choices{std::random_device{}()};  // a level's picks; as the engine
+  std::shared_ptr<GameReview> review;               // while a review holds the engine
   std::thread worker;
 
   void post(const std::string& type, Json data);  // with the mutex held
@@ -89,6 +91,7 @@ class GameTable {
   // busy.
   bool think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game, const Level* level,
              std::string& error);
+  // The engine's move at once, or the end of a review with what it found.
   void move_now(GameSlot& slot);
   // Scores every legal move; waits for the answer.
   Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status);
