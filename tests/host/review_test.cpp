@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "board/movegen.h"
 #include "review.h"
 
 namespace {
@@ -44,6 +45,80 @@ TEST(Review, WordsAMarkAsTheBoardPageDoes) {
   m = {7, "8-11", qb::WHITE, 2500, -1, "", MoveMark::LOST_WIN};
   EXPECT_EQ(host::review_comment(m), "lost the win: wins before, draw after");
   EXPECT_EQ(host::mark_nag(MoveMark::LOST_WIN), std::string("??"));
+}
+
+// The stand-in engine scores every position 0 and names its first
+// generated move the best; the game below plays it only now and then.
+host::GameRecord game_sometimes_off_the_engines_choice(int plies) {
+  host::GameRecord game = host::new_game();
+  for (int i = 0; i < plies; ++i) {
+    std::vector<host::LegalMove> moves = host::legal_moves(game.position(), game.side_to_move());
+    game.play(i % 3 == 0 ? moves.back() : moves.front());
+  }
+  return game;
+}
+
+qb::Position engines_choice(const qb::Position& p, int side) {
+  qb::MoveList list;
+  qb::generate_moves(p, list, qb::Side(side));
+  return list.moves[0];
+}
+
+host::EngineConfig fake_engine(const std::string& library) {
+  host::EngineConfig config;
+  config.library = library;
+  config.server_program = std::string(QB_BINARY_DIR) + "/quillbar";
+  return config;
+}
+
+TEST(Review, SharesThePositionsOutAndLeavesNoneUndone) {
+  const std::string good = std::string(QB_FAKE_ENGINE_DIR) + "/libfake_engine_first.so";
+  const host::GameRecord game = game_sometimes_off_the_engines_choice(9);
+  struct Case {
+    const char* what;
+    bool first_started;   // with the good engine, before the review
+    const char* library;  // for the engines the review starts
+    bool complete;
+  } cases[] = {
+      {"two engines", false, good.c_str(), true},
+      {"one of two does not start", true, "/no/such/engine.so", true},
+      {"none starts", false, "/no/such/engine.so", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::EngineProcess engines[2];
+    std::string error;
+    if (c.first_started) {
+      ASSERT_TRUE(engines[0].start(fake_engine(good), error)) << error;
+    }
+    host::GameReview review(game, 0.05);
+    std::vector<int> progress;
+    host::ReviewOutcome outcome =
+        review.run({&engines[0], &engines[1]}, fake_engine(c.library), [&](int done, int total) {
+          EXPECT_EQ(total, 10);
+          progress.push_back(done);
+        });
+    EXPECT_FALSE(outcome.stopped);
+    if (!c.complete) {
+      EXPECT_NE(outcome.failure.find("does not start"), std::string::npos) << outcome.failure;
+      EXPECT_TRUE(outcome.moves.empty());
+      continue;
+    }
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    ASSERT_EQ(outcome.moves.size(), game.moves.size());
+    qb::Position before = game.start;
+    for (size_t i = 0; i < game.moves.size(); ++i) {
+      const host::ReviewedMove& m = outcome.moves[i];
+      EXPECT_EQ(m.ply, int(i) + 1);
+      EXPECT_EQ(m.move, game.moves[i].text);
+      EXPECT_EQ(m.side, int(i % 2));
+      bool engines_move = game.moves[i].after == engines_choice(before, m.side);
+      EXPECT_EQ(m.best.empty(), engines_move) << i;
+      EXPECT_EQ(m.mark, MoveMark::NONE) << i;  // every position scores the same
+      before = game.moves[i].after;
+    }
+  }
 }
 
 }  // namespace

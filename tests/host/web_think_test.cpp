@@ -1,5 +1,6 @@
-// The engine's request for a move asked by the board page: a clock goes to
-// the engine's incremental mode, seconds per move to its fixed time.
+// The engine's move asked by the board page: a clock goes to the engine's
+// incremental mode, seconds per move to its fixed time; a game closed
+// meanwhile starts nothing.
 #include <gtest/gtest.h>
 
 #include "web_games.h"
@@ -26,6 +27,22 @@ TEST(WebThink, ClockOrSecondsReachTheEngine) {
   EXPECT_EQ(per_move.moreinfo, 0);
   EXPECT_GT(per_move.stop_after, 2.5);
   EXPECT_LT(per_move.stop_after, 2.5 * FIXED_TIME_HARD_FACTOR);  // the player's time, not the engine's limit
+}
+
+TEST(WebThink, AClosedGameStartsNothing) {
+  ServeSettings settings;  // no engine at all: nothing may try to start one
+  GameTable games(settings);
+  std::string id = games.open();
+  std::shared_ptr<GameSlot> slot = games.find(id);  // as a request holds it
+  ASSERT_TRUE(slot);
+  games.close(id);  // by another request meanwhile
+  std::string error;
+  EXPECT_EQ(games.think(*slot, new_game(), ThinkTime{}, false, nullptr, error), Started::GONE);
+  EXPECT_FALSE(slot->worker.joinable());
+  EXPECT_FALSE(slot->engine_busy);
+  int status = 0;
+  games.analyse(*slot, new_game(), 0.1, status);
+  EXPECT_EQ(status, 404);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ import shutil
 import socket
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -349,6 +350,29 @@ class Api(unittest.TestCase):
         finally:
             request(self.server, "POST", path + "/close", {})
 
+    @unittest.skipUnless(DATABASES, "needs the endgame databases of the build")
+    def test_review_marks_a_proven_result_thrown_away(self):
+        # 15-19 leaves the king to 23's jump.
+        cases = [("B:WK23:BK1,K15", "lost the win", "wins", "draw"),
+                 ("B:WK23:BK15", "lost the draw", "draw", "loses in 1")]
+        status, game = request(self.server, "POST", "/api/games", {})
+        self.assertEqual(status, 201, game)
+        path = f"/api/games/{game['id']}"
+        try:
+            for fen, mark, before, after in cases:
+                with self.subTest(fen=fen):
+                    events = Events(self.server, game["id"])
+                    status, _ = request(self.server, "POST", path + "/review",
+                                        {"fen": fen, "moves": ["15-19"], "time": 0.2})
+                    self.assertEqual(status, 202)
+                    kind, result = events.until_done(("reviewed", "failure"))[-1]
+                    self.assertEqual(kind, "reviewed", result)
+                    [ply] = result["plies"]
+                    self.assertEqual((ply["mark"], ply["before_words"], ply["after_words"]), (mark, before, after))
+                    self.assertNotEqual(ply["best"], "15-19")
+        finally:
+            request(self.server, "POST", path + "/close", {})
+
     def test_stop_ends_a_review_with_what_it_found(self):
         status, game = request(self.server, "POST", "/api/games", {})
         self.assertEqual(status, 201, game)
@@ -468,6 +492,45 @@ class FailingEngines(unittest.TestCase):
         finally:
             server.stop()
             folder.cleanup()
+
+    def test_engine_text_that_is_not_utf8_reaches_the_page(self):
+        server = Server(QUILLBAR, "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_first.so"),
+                        env={"QB_FAKE_ENGINE_BABBLE": "1"})
+        try:
+            _, game = request(server, "POST", "/api/games", {})
+            events = Events(server, game["id"])
+            status, _ = request(server, "POST", f"/api/games/{game['id']}/think", {"time": 0.1})
+            self.assertEqual(status, 202)
+            kind, move = events.until_done()[-1]
+            self.assertEqual(kind, "move", move)
+            self.assertTrue(move["status"]["text"].endswith(" \ufffd\ufffd\ufffd"), move)
+            self.assertTrue(server.alive())
+        finally:
+            server.stop()
+
+    def test_think_and_close_at_once_leave_the_server_running(self):
+        server = Server(QUILLBAR, "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_first.so"))
+        try:
+            for _ in range(10):
+                _, game = request(server, "POST", "/api/games", {})
+                path = f"/api/games/{game['id']}"
+                answers = {}
+
+                def ask(action, body):
+                    answers[action] = request(server, "POST", f"{path}/{action}", body)[0]
+
+                racers = [threading.Thread(target=ask, args=("think", {"time": 0.05})),
+                          threading.Thread(target=ask, args=("close", {}))]
+                for t in racers:
+                    t.start()
+                for t in racers:
+                    t.join()
+                self.assertIn(answers["think"], (202, 404), answers)
+                self.assertEqual(answers["close"], 200)
+            self.assertTrue(server.alive())
+            self.assertEqual(request(server, "POST", "/api/state", {})[0], 200)
+        finally:
+            server.stop()
 
     def test_an_idle_game_ends(self):
         server = Server(QUILLBAR, "--idle", "1")

@@ -180,7 +180,7 @@ class BoardInBrowser(unittest.TestCase):
         self.assertEqual(sorted(r[0] for r in rows), ["30-25", "30-26"])
         self.assertTrue(all(r[1].startswith("loses") for r in rows), rows)
         self.assertEqual(page.text("a-score-head"), "Score for White (to move)")
-        self.assertIn("White", page.text("analysis-text"))
+        self.assertIn("Endgame databases: Black wins", page.text("analysis-text"))
         self.assertTrue(self.browser.find_elements(By.CSS_SELECTOR, "#arrows path"))
 
         page.click("save-pdn")

@@ -1,7 +1,8 @@
 // Stand-in engines for the host's tests, one library per behaviour
 // (FAKE_MODE_*): a well-behaved one that plays a chosen legal move, and ones
 // that return an illegal board, crash or hang once the game has left the
-// starting position.
+// starting position. With QB_FAKE_ENGINE_BABBLE set in its environment, its
+// status texts hold bytes that are not UTF-8, as an engine's text may.
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -95,7 +96,8 @@ QB_EXPORT int32_t getmove(int32_t board[8][8], int32_t color, double maxtime, ch
   after.kings |= extra;
 #endif
   qb::to_host_board(after, board);
-  std::snprintf(str, 64, "fake picks %d of %d", index + 1, n);
+  const char* babble = std::getenv("QB_FAKE_ENGINE_BABBLE") ? " \xff\xfe\xc3" : "";
+  std::snprintf(str, 64, "fake picks %d of %d%s", index + 1, n, babble);
   return g_claim;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "command_line.h"
@@ -42,9 +43,15 @@ std::atomic<bool> g_end_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 void note_end_request(int) { g_end_requested = true; }
 
+// Engines may write any bytes into their texts; JSON carries UTF-8 only, so
+// a byte that is not gives way to U+FFFD rather than an exception.
+std::string json_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 void send_json(httplib::Response& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(json_text(body), "application/json");
 }
 
 void send_error(httplib::Response& res, int status, const std::string& message) {
@@ -235,6 +242,24 @@ struct Server {
   void event_stream(const httplib::Request& req, httplib::Response& res);
 };
 
+// The events after `after` as Server-Sent Events, waiting a while for one;
+// a keep-alive comment when none came; nothing when the game has ended.
+std::optional<std::string> next_events(GameSlot& slot, long& after) {
+  std::unique_lock<std::mutex> lock(slot.mutex);
+  slot.changed.wait_for(lock, STREAM_WAIT, [&] {
+    return slot.closed || (!slot.events.empty() && slot.events.back().id > after);
+  });
+  if (slot.closed) return std::nullopt;
+  std::string out;
+  for (const Event& e : slot.events) {
+    if (e.id <= after) continue;
+    out += "id: " + std::to_string(e.id) + "\nevent: " + e.type + "\ndata: " + json_text(e.data) + "\n\n";
+    after = e.id;
+  }
+  slot.last_used = Clock::now();
+  return out.empty() ? ": still here\n\n" : out;
+}
+
 void Server::event_stream(const httplib::Request& req, httplib::Response& res) {
   auto slot = slot_of(req, res);
   if (!slot) return;
@@ -252,22 +277,15 @@ void Server::event_stream(const httplib::Request& req, httplib::Response& res) {
   res.set_header("Cache-Control", "no-store");
   res.set_chunked_content_provider(
       "text/event-stream",
+      // Nothing may leave a stream's provider: an exception there would end
+      // the whole server. A stream that fails ends; the page opens another.
       [slot, after](size_t, httplib::DataSink& sink) mutable {
-        std::unique_lock<std::mutex> lock(slot->mutex);
-        slot->changed.wait_for(lock, STREAM_WAIT, [&] {
-          return slot->closed || (!slot->events.empty() && slot->events.back().id > after);
-        });
-        if (slot->closed) return false;
-        std::string out;
-        for (const Event& e : slot->events) {
-          if (e.id <= after) continue;
-          out += "id: " + std::to_string(e.id) + "\nevent: " + e.type + "\ndata: " + e.data.dump() + "\n\n";
-          after = e.id;
+        try {
+          std::optional<std::string> out = next_events(*slot, after);
+          return out && sink.write(out->data(), out->size());
+        } catch (...) {
+          return false;
         }
-        if (out.empty()) out = ": still here\n\n";
-        slot->last_used = Clock::now();
-        lock.unlock();
-        return sink.write(out.data(), out.size());
       },
       [slot](bool) {
         std::lock_guard<std::mutex> lock(slot->mutex);
@@ -338,7 +356,8 @@ void Server::routes() {
     auto level = level_of(r->body, res);
     if (!level) return;
     std::string error;
-    if (!games.think(*r->slot, r->game, *time, new_game, *level, error)) return send_error(res, 409, error);
+    Started started = games.think(*r->slot, r->game, *time, new_game, *level, error);
+    if (started != Started::YES) return send_error(res, started == Started::GONE ? 404 : 409, error);
     send_json(res, 202, {{"thinking", true}});
   });
   http.Post(std::string(GAME_PATH) + "/stop", [this](const httplib::Request& req, httplib::Response& res) {

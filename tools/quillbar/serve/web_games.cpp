@@ -145,19 +145,25 @@ MoveRequest think_request(const GameRecord& game, const ThinkTime& time, bool ne
   return request;
 }
 
-bool GameTable::think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
-                      const Level* level, std::string& error) {
+Started GameTable::think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
+                         const Level* level, std::string& error) {
   std::unique_lock<std::mutex> lock(slot.mutex);
+  // A game closed while this request was on its way: end() has joined its
+  // last worker already, so a new one would outlive the game.
+  if (slot.closed) {
+    error = "no such game: it has ended (reload the page)";
+    return Started::GONE;
+  }
   if (slot.engine_busy) {
     error = "the engine is busy with this game; wait for its move or press Move now";
-    return false;
+    return Started::BUSY;
   }
   slot.engine_busy = true;
   if (slot.worker.joinable()) slot.worker.join();  // it has finished: it let go of the engine
   MoveRequest request = think_request(game, time, new_game);
   request.give_up_after = request.stop_after + settings_.hang_timeout;
   slot.worker = std::thread([this, &slot, request, level] { play_move(slot, request, level); });
-  return true;
+  return Started::YES;
 }
 
 // On the game's worker: one engine move, told to the page as it goes.
@@ -211,7 +217,11 @@ void GameTable::move_now(GameSlot& slot) {
 Json GameTable::analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status) {
   {
     std::lock_guard<std::mutex> lock(slot.mutex);
-    if (slot.engine_busy || slot.closed) {
+    if (slot.closed) {
+      status = 404;
+      return {{"error", "no such game: it has ended (reload the page)"}};
+    }
+    if (slot.engine_busy) {
       status = 409;
       return {{"error", "the engine is busy with this game; wait for its move or press Move now"}};
     }

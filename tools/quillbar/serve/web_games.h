@@ -48,6 +48,11 @@ struct GameSlot {
   std::thread worker;
 
   void post(const std::string& type, Json data);  // with the mutex held
+  // The table joins a game's worker when it ends the game; should a slot go
+  // without that, it still outlives its worker, which uses it.
+  ~GameSlot() {
+    if (worker.joinable()) worker.join();
+  }
 };
 
 // The engine's time for one move: seconds per move, or its own clock (the
@@ -73,6 +78,8 @@ struct ServeSettings {
   double hang_timeout = 20;  // seconds past "move now" before an engine counts as hung
 };
 
+enum class Started { YES, BUSY, GONE };
+
 class GameTable {
  public:
   explicit GameTable(const ServeSettings& settings) : settings_(settings) {}
@@ -87,10 +94,10 @@ class GameTable {
   size_t size();
 
   // Starts the engine's move on the game's worker, at `level` (nullptr:
-  // the engine's own move). False with a reason when the engine is already
-  // busy.
-  bool think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game, const Level* level,
-             std::string& error);
+  // the engine's own move); else the reason: the engine is busy, or the
+  // game has been closed meanwhile.
+  Started think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
+                const Level* level, std::string& error);
   // The engine's move at once, or the end of a review with what it found.
   void move_now(GameSlot& slot);
   // Scores every legal move; waits for the answer.
