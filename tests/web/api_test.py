@@ -4,6 +4,7 @@ ending, and an engine that crashes. Usage: api_test.py QUILLBAR FAKE_ENGINE_DIR"
 import http.client
 import json
 import os
+import re
 import shutil
 import socket
 import sys
@@ -472,6 +473,26 @@ class FailingEngines(unittest.TestCase):
             self.assertEqual(events.until_done()[-1][0], "move")
             self.assertTrue(server.alive())
             self.assertEqual(request(server, "POST", "/api/state", {})[0], 200)
+        finally:
+            server.stop()
+
+    def test_the_first_move_thinks_for_its_time_after_the_engine_loads(self):
+        # The stand-in spends its first move's first 1.5 s loading, deaf to
+        # "move now", as an engine opening its databases.
+        os.environ["QB_FAKE_LOAD_MS"] = "1500"
+        try:
+            server = Server(QUILLBAR, "--engine", os.path.join(FAKE_ENGINES, "libfake_engine_first.so"))
+        finally:
+            del os.environ["QB_FAKE_LOAD_MS"]
+        try:
+            _, game = request(server, "POST", "/api/games", {})
+            events = Events(server, game["id"])
+            status, _ = request(server, "POST", f"/api/games/{game['id']}/think", {"time": 0.4, "new_game": True})
+            self.assertEqual(status, 202)
+            kind, data = events.until_done()[-1]
+            self.assertEqual(kind, "move", data)
+            thought = int(re.search(r"thought (\d+) ms", data["status"]["text"]).group(1))
+            self.assertGreaterEqual(thought, 150)  # its half of the 0.4 s, not cut short during the load
         finally:
             server.stop()
 

@@ -9,6 +9,7 @@ and the phone-sized page. With a folder it instead photographs the page
 for the README (desktop and phone, a game and a reviewed game)."""
 import datetime
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -323,6 +324,24 @@ class BoardInBrowser(unittest.TestCase):
         self.assertTrue(wait_for(lambda: len(page.moves()) == 1, REPLY_LIMIT), page.text("message"))
         self.assertEqual(page.text("turn"), "White to move")
         self.assertEqual(len(page.board().replace("-", "")), 3)
+
+    def test_the_page_says_when_the_engine_lacks_its_weights(self):
+        self.assertEqual(self.page.text("engine-lacks"), "")  # the build's engine has all its data
+        with tempfile.TemporaryDirectory(prefix="qb-lacks-") as folder:
+            engines = os.path.join(folder, "engines")
+            os.mkdir(engines)
+            for library in ("libquillbar.so", "libtbdrv.so"):
+                shutil.copy(os.path.join(os.path.dirname(QUILLBAR), "engines", library), engines)
+            with open(os.path.join(engines, "weights_v3.bin"), "wb") as damaged:
+                damaged.write(b"cut short")
+            lacking = Server(QUILLBAR, "--engine", os.path.join(engines, "libquillbar.so"))
+            try:
+                self.browser.get(lacking.url + "/")
+                said = wait_for(lambda: "evaluates by material only" in (self.page.text("engine-lacks") or ""), 10)
+                self.assertTrue(said, self.page.text("engine-lacks"))
+            finally:
+                self.page.open_fresh()  # off its page before it ends
+                lacking.stop()
 
     def test_phone_size_has_no_sideways_scroll(self):
         page = self.page

@@ -19,6 +19,11 @@ int g_pick = 0;      // which legal move to play, "set pick N"
 int g_claim = 3;     // result code returned with every move, "set claim N"
 int g_sleep_ms = 0;  // extra time taken by every move, deaf to playnow, "set sleep MS"
 int g_offset = 0;    // the best move's score for the side to move, "set offset N"
+// The time the first move spends before it thinks, deaf to playnow, as a
+// real engine loads its data there: QB_FAKE_LOAD_MS in the environment.
+// With it, the last status tells how long the move thought after it.
+const char* const LOAD_VARIABLE = "QB_FAKE_LOAD_MS";
+bool g_loaded = false;
 
 qb::Side side_of(int32_t color) { return color == 1 ? qb::WHITE : qb::BLACK; }
 
@@ -74,9 +79,15 @@ QB_EXPORT int32_t getmove(int32_t board[8][8], int32_t color, double maxtime, ch
   while (!at_start) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 #endif
   // Think a little, so that a host can see the status text while it waits.
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxtime * 0.5);
+  const char* load_ms = std::getenv(LOAD_VARIABLE);
+  if (load_ms && !g_loaded) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(load_ms)));
+  g_loaded = true;
+  auto start = std::chrono::steady_clock::now();
+  auto until = start + std::chrono::duration<double>(maxtime * 0.5);
   while (std::chrono::steady_clock::now() < until && !*(volatile int32_t*)playnow)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto thought =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(g_sleep_ms));
 
@@ -97,7 +108,10 @@ QB_EXPORT int32_t getmove(int32_t board[8][8], int32_t color, double maxtime, ch
 #endif
   qb::to_host_board(after, board);
   const char* babble = std::getenv("QB_FAKE_ENGINE_BABBLE") ? " \xff\xfe\xc3" : "";
-  std::snprintf(str, 64, "fake picks %d of %d%s", index + 1, n, babble);
+  if (load_ms)
+    std::snprintf(str, 64, "fake picks %d of %d, thought %d ms%s", index + 1, n, int(thought.count()),
+                  babble);
+  else std::snprintf(str, 64, "fake picks %d of %d%s", index + 1, n, babble);
   return g_claim;
 }
 

@@ -15,6 +15,26 @@ namespace {
 constexpr size_t KEPT_EVENTS = 64;  // a page that falls further behind reloads the state
 constexpr auto END_WAIT = std::chrono::seconds(30);
 constexpr double MOVE_NOW_SLACK = 0.2;  // seconds past the move time
+constexpr double WARM_UP_SECONDS = 0.01;
+
+// A fresh engine loads its data (databases, hash table) inside its first
+// move. Inside a player's move the load ate the move's time, and the
+// "move now" that follows it cut the search to a few plies. So a fresh
+// engine first makes a throw-away move from the same position, which no
+// "move now" cuts short; its game history is cleared again by the real
+// move, which goes as a new game. False when the engine failed at it.
+bool warm_up(EngineProcess& engine, MoveRequest& request, std::string& failure) {
+  MoveRequest warm = request;
+  warm.maxtime = WARM_UP_SECONDS;
+  warm.info = INFO_NEW_GAME;  // a fixed time, whatever the game's clock
+  warm.moreinfo = 0;
+  warm.stop_after = 0;
+  warm.give_up_after = request.give_up_after;  // the load's time and then some
+  MoveReply reply = engine.getmove(warm);
+  request.info |= INFO_NEW_GAME;
+  if (!reply.ok) failure = "the engine " + reply.failure;
+  return reply.ok;
+}
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -116,8 +136,9 @@ void GameTable::end(const std::shared_ptr<GameSlot>& slot) {
   if (free) slot->engine.close();
 }
 
-bool GameTable::ensure_engine(GameSlot& slot, std::string& error) {
+bool GameTable::ensure_engine(GameSlot& slot, std::string& error, bool* started) {
   if (slot.engine.running()) return true;
+  if (started) *started = true;
   EngineConfig config = settings_.engine;
   if (!config.settings_dir.empty()) {
     config.settings_dir =
@@ -167,10 +188,11 @@ Started GameTable::think(GameSlot& slot, const GameRecord& game, const ThinkTime
 }
 
 // On the game's worker: one engine move, told to the page as it goes.
-void GameTable::play_move(GameSlot& slot, const MoveRequest& request, const Level* level) {
+void GameTable::play_move(GameSlot& slot, MoveRequest request, const Level* level) {
   std::string failure;
   Json move;
-  if (ensure_engine(slot, failure)) {
+  bool started = false;
+  if (ensure_engine(slot, failure, &started) && (!started || warm_up(slot.engine, request, failure))) {
     auto tell_page = [&slot](const std::string& text) {
       std::lock_guard<std::mutex> status_lock(slot.mutex);
       slot.post("status", status_json(text));

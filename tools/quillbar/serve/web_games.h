@@ -104,10 +104,11 @@ class GameTable {
   Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status);
 
  private:
-  // Makes sure the slot's engine runs; false with the reason.
-  bool ensure_engine(GameSlot& slot, std::string& error);
+  // Makes sure the slot's engine runs; false with the reason. `started`,
+  // when given, is set when a fresh engine had to be started.
+  bool ensure_engine(GameSlot& slot, std::string& error, bool* started = nullptr);
   void end(const std::shared_ptr<GameSlot>& slot);
-  void play_move(GameSlot& slot, const MoveRequest& request, const Level* level);
+  void play_move(GameSlot& slot, MoveRequest request, const Level* level);
   // Runs the all-scores search into `input`; the failure, or empty.
   std::string all_scores(EngineProcess& engine, AnalysisInput& input, double seconds);
 
