@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "board/movegen.h"
 #include "review.h"
 
@@ -105,7 +108,11 @@ TEST(Review, SharesThePositionsOutAndLeavesNoneUndone) {
       continue;
     }
     EXPECT_EQ(outcome.failure, "");
-    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    ASSERT_FALSE(progress.empty());
+    // Rising (by more than one where forced moves follow a search) to the end.
+    EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<int>()),
+              progress.end());
+    EXPECT_EQ(progress.back(), 10);
     ASSERT_EQ(outcome.moves.size(), game.moves.size());
     qb::Position before = game.start;
     for (size_t i = 0; i < game.moves.size(); ++i) {

@@ -332,7 +332,8 @@ class Api(unittest.TestCase):
             status, _ = request(self.server, "POST", path + "/analyse", {"moves": moves, "time": 0.2})
             self.assertEqual(status, 409)
             seen = events.until_done(("reviewed", "failure"))
-            self.assertEqual([d["done"] for k, d in seen if k == "review"], list(range(1, 9)))
+            progress = [d["done"] for k, d in seen if k == "review"]
+            self.assertEqual((progress, progress[-1]), (sorted(set(progress)), 8))
             kind, result = seen[-1]
             self.assertEqual(kind, "reviewed", seen)
             self.assertFalse(result["stopped"])
@@ -353,7 +354,8 @@ class Api(unittest.TestCase):
 
     @unittest.skipUnless(DATABASES, "needs the endgame databases of the build")
     def test_review_marks_a_proven_result_thrown_away(self):
-        # 15-19 leaves the king to 23's jump.
+        # 15-19 leaves the king to 23's jump, which is forced: its position
+        # takes its score from the next one.
         cases = [("B:WK23:BK1,K15", "lost the win", "wins", "draw"),
                  ("B:WK23:BK15", "lost the draw", "draw", "loses in 1")]
         status, game = request(self.server, "POST", "/api/games", {})
@@ -364,13 +366,15 @@ class Api(unittest.TestCase):
                 with self.subTest(fen=fen):
                     events = Events(self.server, game["id"])
                     status, _ = request(self.server, "POST", path + "/review",
-                                        {"fen": fen, "moves": ["15-19"], "time": 0.2})
+                                        {"fen": fen, "moves": ["15-19", "23x16"], "time": 0.2})
                     self.assertEqual(status, 202)
                     kind, result = events.until_done(("reviewed", "failure"))[-1]
                     self.assertEqual(kind, "reviewed", result)
-                    [ply] = result["plies"]
+                    ply, capture = result["plies"]
                     self.assertEqual((ply["mark"], ply["before_words"], ply["after_words"]), (mark, before, after))
                     self.assertNotEqual(ply["best"], "15-19")
+                    self.assertEqual((capture["before"], "mark" in capture, "best" in capture),
+                                     (-ply["after"], False, False))
         finally:
             request(self.server, "POST", path + "/close", {})
 

@@ -68,9 +68,40 @@ std::string review_comment(const ReviewedMove& move) {
          describe_score(move.after) + " after";
 }
 
+// Captures are compulsory, so many positions of a game have one move only.
+// Their score is the next position's, turned round: they need no search of
+// their own, and the time goes to the positions where there was a choice.
+// The game's last position is searched whatever it holds.
 GameReview::GameReview(const GameRecord& game, double seconds_per_position)
     : game_(game), seconds_(seconds_per_position), scores_(game.moves.size() + 1) {
-  for (int i = total() - 1; i >= 0; --i) waiting_.push_back(i);
+  for (int i = total() - 1; i >= 0; --i) {
+    std::vector<LegalMove> legal = legal_moves(position_at(i), side_at(i));
+    Score& s = scores_[size_t(i)];
+    s.forced = legal.size() == 1 && i + 1 < total();
+    if (!s.forced) {
+      waiting_.push_back(i);
+      continue;
+    }
+    s.best_after = legal.front().after;
+    s.best = move_notation(legal.front());
+  }
+}
+
+qb::Position GameReview::position_at(int index) const {
+  return index == 0 ? game_.start : game_.moves[size_t(index - 1)].after;
+}
+
+// The forced positions just before `index`, now that it has its score.
+void GameReview::take_forced_scores_from(int index) {
+  for (int i = index - 1; i >= 0 && scores_[size_t(i)].forced && !scores_[size_t(i)].done; --i) {
+    int value = -scores_[size_t(i) + 1].value;
+    // A win or loss counted in plies is one ply further away from here.
+    if (value > qb::DISTANCE_SCORE) --value;
+    if (value < -qb::DISTANCE_SCORE) ++value;
+    scores_[size_t(i)].value = value;
+    scores_[size_t(i)].done = true;
+    ++done_;
+  }
 }
 
 ReviewOutcome GameReview::run(const std::vector<EngineProcess*>& engines, const EngineConfig& config,
@@ -123,15 +154,16 @@ void GameReview::work(EngineProcess& engine, const EngineConfig& config, const R
       return;
     }
     score.done = true;
-    scores_[index] = score;
+    scores_[size_t(index)] = score;
     ++done_;
+    take_forced_scores_from(index);
     if (progress) progress(done_, total());
   }
 }
 
 bool GameReview::score_position(EngineProcess& engine, int index, Score& score, std::string& failure) {
-  qb::Position p = index == 0 ? game_.start : game_.moves[index - 1].after;
-  int side = game_.start_side ^ (index & 1);
+  qb::Position p = position_at(index);
+  int side = side_at(index);
   std::vector<LegalMove> legal = legal_moves(p, side);
   if (legal.empty()) {
     score.value = -qb::MATE;  // the game is over: the side to move has lost
@@ -169,7 +201,7 @@ ReviewOutcome GameReview::outcome() const {
     ReviewedMove m;
     m.ply = int(i) + 1;
     m.move = game_.moves[i].text;
-    m.side = game_.start_side ^ int(i & 1);
+    m.side = side_at(int(i));
     m.before = from.value;
     m.after = -to.value;
     bool played_best = game_.moves[i].after == from.best_after;
