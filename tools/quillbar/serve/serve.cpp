@@ -378,7 +378,8 @@ void Server::routes() {
     if (!r) return;
     int total = 0;
     std::string error;
-    if (!start_review(*r->slot, r->game, r->seconds, settings.engine, total, error))
+    if (!start_review(
+            *r->slot, r->game, r->seconds, [this] { return games.engine_config(); }, total, error))
       return send_error(res, 409, error);
     send_json(res, 202, {{"total", total}});
   });

@@ -136,9 +136,7 @@ void GameTable::end(const std::shared_ptr<GameSlot>& slot) {
   if (free) slot->engine.close();
 }
 
-bool GameTable::ensure_engine(GameSlot& slot, std::string& error, bool* started) {
-  if (slot.engine.running()) return true;
-  if (started) *started = true;
+EngineConfig GameTable::engine_config() {
   EngineConfig config = settings_.engine;
   if (!config.settings_dir.empty()) {
     config.settings_dir =
@@ -146,7 +144,13 @@ bool GameTable::ensure_engine(GameSlot& slot, std::string& error, bool* started)
     std::error_code ignored;  // a folder that cannot be made fails the start, which says so
     std::filesystem::create_directories(config.settings_dir, ignored);
   }
-  if (slot.engine.start(config, error)) return true;
+  return config;
+}
+
+bool GameTable::ensure_engine(GameSlot& slot, std::string& error, bool* started) {
+  if (slot.engine.running()) return true;
+  if (started) *started = true;
+  if (slot.engine.start(engine_config(), error)) return true;
   error = "the engine does not start: " + error;
   return false;
 }

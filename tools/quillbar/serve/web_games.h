@@ -102,6 +102,9 @@ class GameTable {
   void move_now(GameSlot& slot);
   // Scores every legal move; waits for the answer.
   Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status);
+  // For an engine about to start: serve's settings, with a settings folder
+  // of the engine's own.
+  EngineConfig engine_config();
 
  private:
   // Makes sure the slot's engine runs; false with the reason. `started`,
