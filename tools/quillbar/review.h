@@ -54,6 +54,9 @@ struct ReviewOutcome {
   std::vector<ReviewedMove> moves;  // every move whose two positions were scored, in order
 };
 
+// The configuration of each engine a review has to start.
+using EngineConfigs = std::function<EngineConfig()>;
+
 // Called as positions are done with their count so far and their total;
 // a search can complete several at once (the forced moves before it).
 using ReviewProgress = std::function<void(int done, int total)>;
@@ -67,10 +70,10 @@ class GameReview {
   int total() const { return int(scores_.size()); }  // the game's moves plus one
 
   // Scores every position, one thread per engine; an engine that is not
-  // running is started from `config` first. Returns when all are done, on
-  // stop(), or when no engine is left working. Progress calls come one at
-  // a time, from those threads.
-  ReviewOutcome run(const std::vector<EngineProcess*>& engines, const EngineConfig& config,
+  // running is started first, from a configuration `configs` gives it.
+  // Returns when all are done, on stop(), or when no engine is left
+  // working. Progress calls come one at a time, from those threads.
+  ReviewOutcome run(const std::vector<EngineProcess*>& engines, const EngineConfigs& configs,
                     const ReviewProgress& progress);
 
   // From any thread: the searches under way end now, no new one starts.
@@ -87,7 +90,7 @@ class GameReview {
 
   qb::Position position_at(int index) const;
   int side_at(int index) const { return game_.start_side ^ (index & 1); }
-  void work(EngineProcess& engine, const EngineConfig& config, const ReviewProgress& progress);
+  void work(EngineProcess& engine, const EngineConfigs& configs, const ReviewProgress& progress);
   bool score_position(EngineProcess& engine, int index, Score& score, std::string& failure);
   void take_forced_scores_from(int index);  // with the mutex held
   ReviewOutcome outcome() const;

@@ -134,6 +134,29 @@ std::optional<GameRecord> game_of(const Json& body, httplib::Response& res) {
   return game;
 }
 
+// The optional strength level; answers 400 itself when it names none.
+// Absent, the engine plays its own move.
+std::optional<const Level*> level_of(const Json& body, httplib::Response& res) {
+  auto it = body.find("level");
+  if (it == body.end() || it->is_null()) return nullptr;
+  const Level* level = nullptr;
+  if (it->is_number_integer() && *it >= 1 && *it <= strength_levels().back().number)
+    level = find_level(it->get<int>());
+  if (!level) {
+    send_error(res, 400,
+               "'level' must be a level from 1 to " + std::to_string(strength_levels().back().number));
+    return std::nullopt;
+  }
+  return level;
+}
+
+Json levels_json() {
+  Json out = Json::array();
+  for (const Level& level : strength_levels())
+    out.push_back({{"number", level.number}, {"name", level.name}, {"about", level.about}});
+  return out;
+}
+
 std::optional<double> seconds_of(const Json& body, httplib::Response& res) {
   auto it = body.find("time");
   if (it == body.end()) return 1.0;
@@ -313,7 +336,10 @@ void Server::routes() {
   });
   http.Get("/api/settings", [this](const httplib::Request&, httplib::Response& res) {
     send_json(res, 200,
-              {{"time", first_move_time}, {"max_games", settings.max_games}, {"engine_lacks", engine_lacks}});
+              {{"time", first_move_time},
+               {"max_games", settings.max_games},
+               {"engine_lacks", engine_lacks},
+               {"levels", levels_json()}});
   });
   http.Post("/api/games", [this](const httplib::Request&, httplib::Response& res) {
     std::string id = games.open();
@@ -332,8 +358,10 @@ void Server::routes() {
     if (!time) return;
     if (rules_outcome(r->game, 0).over()) return send_error(res, 400, "the game is over");
     bool new_game = r->body.value("new_game", false);
+    auto level = level_of(r->body, res);
+    if (!level) return;
     std::string error;
-    Started started = games.think(*r->slot, r->game, *time, new_game, error);
+    Started started = games.think(*r->slot, r->game, *time, new_game, *level, error);
     if (started != Started::YES) return send_error(res, started == Started::GONE ? 404 : 409, error);
     send_json(res, 202, {{"thinking", true}});
   });
@@ -355,7 +383,8 @@ void Server::routes() {
     if (!r) return;
     int total = 0;
     std::string error;
-    if (!start_review(*r->slot, r->game, r->seconds, settings.engine, total, error))
+    if (!start_review(
+            *r->slot, r->game, r->seconds, [this] { return games.engine_config(); }, total, error))
       return send_error(res, 409, error);
     send_json(res, 202, {{"total", total}});
   });
