@@ -30,8 +30,10 @@ constexpr size_t MAX_MOVES = 2000;
 constexpr double MIN_MOVE_TIME = 0.05, MAX_MOVE_TIME = 600;
 constexpr double MAX_CLOCK = 86400;  // a day on the clock
 // Each game has an engine of its own, so its database cache is kept small
-// enough for several games at once; an engine's default cache takes most of
-// the machine's memory and reads a whole 6-piece set into it.
+// enough for several games at once: an engine's default cache takes most of
+// the machine's memory and reads a whole 6-piece set into it (1.45 GB a
+// game). With 256 MB a game's engine holds about 410 MB with the 6-piece
+// set and finds the same database results (docs/board.md).
 constexpr int DEFAULT_DB_CACHE_MB = 256;
 constexpr int MIN_DB_CACHE_MB = 16, MAX_DB_CACHE_MB = 65536;
 constexpr auto STREAM_WAIT = std::chrono::seconds(5);  // then a keep-alive comment
