@@ -300,8 +300,10 @@ class BoardInBrowser(unittest.TestCase):
         self.assertIn("mark-blunder", lost_man.get_attribute("class"))
         self.assertEqual(lost_man.text, "10-14??")
         self.assertTrue(self.browser.find_elements(By.CSS_SELECTOR, "#graph circle.blunder"))
-        page.click("save-pdn")
-        pdn = wait_for(lambda: self.browser.find_element(By.ID, "pdn").get_property("value"), 5)
+        page.click("save-pdn")  # the box still holds the loaded game until the saved one replaces it
+        pdn = wait_for(lambda: self.browser.find_element(By.ID, "pdn").get_property("value") != BLUNDER_PDN and
+                       self.browser.find_element(By.ID, "pdn").get_property("value"), 5)
+        self.assertTrue(pdn, page.text("message"))
         self.assertIn("10-14??", pdn)
         self.assertIn("{blunder:", pdn)
 
