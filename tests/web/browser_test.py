@@ -411,6 +411,10 @@ def take_screenshots(folder):
         browser.execute_script("window.scrollTo(0, 0);")
         time.sleep(1)
         browser.save_screenshot(os.path.join(folder, "web-review.png"))
+        browser.set_window_size(*PHONE)
+        browser.execute_script("document.getElementById('moves').scrollIntoView(); window.scrollBy(0, -40);")
+        time.sleep(1)
+        browser.save_screenshot(os.path.join(folder, "web-review-phone.png"))
     finally:
         browser.quit()
         server.stop()
