@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "levels.h"
 #include "pdn.h"
 #include "support/temp_env.h"
 
@@ -97,6 +98,43 @@ TEST(Cli, PlayerMovesAreCheckedAndCanBeTakenBack) {
   ASSERT_EQ(games[0].record.moves.size(), 2u);
   EXPECT_EQ(games[0].record.moves[0].text, "10-14");
   EXPECT_EQ(games[0].tag("Black"), "Player");
+}
+
+// Against a person the engine's verdict is news, told once; the game goes
+// on until the player ends it.
+TEST(Cli, TheEnginesClaimDoesNotEndAGameAgainstAPlayer) {
+  std::string pdn = qbtest::make_temp_dir("claim") + "/game.pdn";
+  ProgramRun r = quillbar("play --time 0.01 --engine " + fake("first") + " --cmd 'set claim 1' --pdn " + pdn,
+                          "11-15\n9-13\nresign\n12-16\nquit\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string news = "Fake engine thinks it is winning; the game goes on.";
+  size_t first = r.output.find(news);
+  ASSERT_NE(first, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(news, first + 1), std::string::npos) << "told once until it changes";
+  EXPECT_TRUE(contains(r.output, "Result: White wins (0-1): Player resigns")) << r.output;
+  EXPECT_TRUE(contains(r.output, "The game is over")) << r.output;
+  std::vector<host::PdnGame> games = read_games(pdn);
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(games[0].record.moves.size(), 4u) << "both sides moved twice";
+  EXPECT_EQ(games[0].result, host::GameResult::WHITE_WINS);
+}
+
+// The engine takes a draw only when it does not think it stands better.
+TEST(Cli, TheEngineWeighsADrawOffer) {
+  struct Case {
+    const char* commands;
+    const char* answer;
+  } cases[] = {
+      {"", "Result: Draw (1/2-1/2): draw agreed"},
+      {"--cmd 'set offset 2'", "Result: Draw (1/2-1/2): draw agreed"},
+      {"--cmd 'set offset -50'", "Fake engine declines the draw: it rates its position +0.50 men."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    ProgramRun r = quillbar("play --time 0.01 --engine " + fake("first") + " " + c.commands, "draw\nquit\n");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, c.answer)) << r.output;
+  }
 }
 
 TEST(Cli, AnalyseListsEveryMoveAndMarksTheGoodOnes) {
@@ -200,6 +238,8 @@ TEST(Cli, BadOptionsAreRefused) {
       {"match --games", "match: --games: 1 required"},
       {"match --tc 60", "match: cannot read the time '60'"},
       {"match --openings /no/deck.txt", "match: cannot read /no/deck.txt"},
+      {"match --level-b 0", "match: --level-b wants a level from 1 to "},
+      {"play --level 99", "play: --level wants 1 to "},
       {"move --fen B:W1-40", "move: cannot read the position"},
       {"nonsense", "quillbar: The following argument was not expected: nonsense"},
   };
@@ -292,6 +332,32 @@ TEST(Cli, MatchResumesFromItsPdnFile) {
   for (const host::PdnGame& g : games) rounds.insert(g.tag("Round"));
   EXPECT_EQ(rounds, (std::multiset<std::string>{"1", "2", "3", "4"}));
   EXPECT_EQ(file_text(pdn).rfind(two_games, 0), 0u) << "the games played first stay as they were";
+}
+
+// Each engine plays at its own level, named in the record; the full
+// strength level is the engine's own move and keeps its comments.
+TEST(Cli, MatchPlaysEachEngineAtItsLevel) {
+  std::string pdn = qbtest::make_temp_dir("levels") + "/games.pdn";
+  const std::string top = std::to_string(host::strength_levels().back().number);
+  ProgramRun r = quillbar("match " + fake("first") + " --level-a 1 --level-b " + top +
+                          " --games 2 --time 0.01 --pdn " + pdn);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::vector<host::PdnGame> games = read_games(pdn);
+  ASSERT_EQ(games.size(), 2u);
+  for (const host::PdnGame& g : games) {
+    bool a_black = g.tag("Round") == "1";
+    EXPECT_EQ(g.tag(a_black ? "Black" : "White"), "Fake engine level 1");
+    EXPECT_EQ(g.tag(a_black ? "White" : "Black"), "Fake engine level " + top);
+    EXPECT_NE(g.result, host::GameResult::ONGOING);
+    // After the three opening moves (Black, White, Black) the full-strength
+    // side's moves are getmove's, with its comment; the level-1 side's are
+    // chosen from the scores.
+    size_t b_move = a_black ? 3 : 4;
+    ASSERT_GT(g.record.moves.size(), b_move + 1);
+    EXPECT_TRUE(contains(g.record.moves[b_move].comment, "fake picks")) << g.record.moves[b_move].comment;
+    EXPECT_FALSE(contains(g.record.moves[b_move + 1].comment, "fake picks"))
+        << g.record.moves[b_move + 1].comment;
+  }
 }
 
 // A result an engine reports ends the game only when the other engine's

@@ -72,6 +72,20 @@ TEST(EngineProcess, StartCommandsMustBeUnderstood) {
   EXPECT_FALSE(engine.running());
 }
 
+TEST(EngineProcess, OptionalCommandsMayBeUnknown) {
+  host::EngineConfig config = fake("first");
+  config.optional_commands = {"set nonsense 3", "set pick 2"};
+  host::EngineProcess engine;
+  std::string error;
+  ASSERT_TRUE(engine.start(config, error)) << error;
+  host::MoveRequest request = after_first_move(0.01);
+  host::MoveReply reply = engine.getmove(request);
+  ASSERT_TRUE(reply.ok) << reply.failure;
+  qb::MoveList moves;
+  qb::generate_moves(request.position, moves, qb::Side(request.side));
+  EXPECT_EQ(reply.after, moves.moves[2]);  // the known one, sent after the unknown one
+}
+
 TEST(EngineProcess, ReportsLibrariesThatCannotServe) {
   host::EngineConfig missing = fake("first");
   missing.library = "/no/such/engine.so";

@@ -96,8 +96,9 @@ TEST(Review, SharesThePositionsOutAndLeavesNoneUndone) {
     }
     host::GameReview review(game, 0.05);
     std::vector<int> progress;
-    host::ReviewOutcome outcome =
-        review.run({&engines[0], &engines[1]}, fake_engine(c.library), [&](int done, int total) {
+    host::ReviewOutcome outcome = review.run(
+        {&engines[0], &engines[1]}, [&] { return fake_engine(c.library); },
+        [&](int done, int total) {
           EXPECT_EQ(total, 10);
           progress.push_back(done);
         });

@@ -37,7 +37,7 @@ TEST(WebThink, AClosedGameStartsNothing) {
   ASSERT_TRUE(slot);
   games.close(id);  // by another request meanwhile
   std::string error;
-  EXPECT_EQ(games.think(*slot, new_game(), ThinkTime{}, false, error), Started::GONE);
+  EXPECT_EQ(games.think(*slot, new_game(), ThinkTime{}, false, nullptr, error), Started::GONE);
   EXPECT_FALSE(slot->worker.joinable());
   EXPECT_FALSE(slot->engine_busy);
   int status = 0;

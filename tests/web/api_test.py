@@ -209,10 +209,11 @@ class Api(unittest.TestCase):
                     self.assertEqual(status, 400, answer)
                     self.assertIn(want, answer["error"])
             # None of them started the engine: a good request finds it free.
-            # A clock and a level the server leaves to others are accepted.
+            # A clock and the top level, the engine's own move, are accepted.
+            top = request(self.server, "GET", "/api/settings")[1]["levels"][-1]["number"]
             events = Events(self.server, game["id"])
             status, answer = request(self.server, "POST", path,
-                                     {"new_game": True, "clock": {"remaining": 30, "increment": 0.5}, "level": 3})
+                                     {"new_game": True, "clock": {"remaining": 30, "increment": 0.5}, "level": top})
             self.assertEqual(status, 202, answer)
             kind, move = events.until_done()[-1]
             self.assertEqual(kind, "move", move)
@@ -291,6 +292,32 @@ class Api(unittest.TestCase):
             request(self.server, "POST", f"/api/games/{ended['id']}/close", {})
         status, _ = request(self.server, "POST", "/api/games", {})
         self.assertEqual(status, 201)
+
+    def test_levels_are_offered_and_played(self):
+        status, settings = request(self.server, "GET", "/api/settings")
+        self.assertEqual(status, 200)
+        levels = settings["levels"]
+        self.assertGreaterEqual(len(levels), 5)
+        self.assertEqual([level["number"] for level in levels], list(range(1, len(levels) + 1)))
+        self.assertTrue(all(level["name"] and level["about"] for level in levels), levels)
+
+        _, game = request(self.server, "POST", "/api/games", {})
+        think = f"/api/games/{game['id']}/think"
+        try:
+            for bad in (0, len(levels) + 1, "1", 1.5, True):
+                with self.subTest(level=bad):
+                    status, answer = request(self.server, "POST", think, {"moves": ["11-15"], "level": bad})
+                    self.assertEqual(status, 400, answer)
+                    self.assertIn("'level'", answer["error"])
+            events = Events(self.server, game["id"])
+            status, _ = request(self.server, "POST", think, {"moves": ["11-15"], "time": 0.1, "level": 1})
+            self.assertEqual(status, 202)
+            kind, data = events.until_done()[-1]
+            self.assertEqual(kind, "move", data)
+            status, state = request(self.server, "POST", "/api/state", {"moves": ["11-15", data["move"]]})
+            self.assertEqual(status, 200, state)
+        finally:
+            request(self.server, "POST", f"/api/games/{game['id']}/close", {})
 
     def test_review_marks_the_move_that_loses_a_man(self):
         # 10-14 lets 17 jump it, for nothing back.

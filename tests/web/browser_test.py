@@ -38,6 +38,13 @@ LOST_FOR_BLACK = "B:WK19,K23,K27:B1,2"
 LAST_MAN = "B:WK14,K15:B6"
 # A short game in which Black's third move gives away a man for nothing.
 # 10-14 lets 17 jump it, for nothing back.
+# A beginner's game from the level matches, full of marks for the README's
+# picture of a review.
+BEGINNERS_PDN = ('[Event "level 1 against level 2"]\n[Result "0-1"]\n\n'
+                 "1. 9-13 21-17 2. 5-9 22-18 3. 13x22 26x17 4. 10-14 17x10 5. 7x14 25-21 "
+                 "6. 6-10 30-25 7. 3-7 24-20 8. 1-5 25-22 9. 11-15 18x11 10. 7x16 20x11 "
+                 "11. 8x15 27-24 12. 15-19 23x16 13. 12x19 24x15x6 14. 4-8 31-27 15. 8-11 27-23 "
+                 "16. 9-13 28-24 17. 2x9 24-19 18. 13-17 22x13x6 0-1\n")
 BLUNDER_PDN = '[Event "review"]\n[Result "*"]\n\n1. 9-13 21-17 2. 6-9 25-21 3. 1-6 24-19 4. 10-14 *\n'
 
 
@@ -293,8 +300,10 @@ class BoardInBrowser(unittest.TestCase):
         self.assertIn("mark-blunder", lost_man.get_attribute("class"))
         self.assertEqual(lost_man.text, "10-14??")
         self.assertTrue(self.browser.find_elements(By.CSS_SELECTOR, "#graph circle.blunder"))
-        page.click("save-pdn")
-        pdn = wait_for(lambda: self.browser.find_element(By.ID, "pdn").get_property("value"), 5)
+        page.click("save-pdn")  # the box still holds the loaded game until the saved one replaces it
+        pdn = wait_for(lambda: self.browser.find_element(By.ID, "pdn").get_property("value") != BLUNDER_PDN and
+                       self.browser.find_element(By.ID, "pdn").get_property("value"), 5)
+        self.assertTrue(pdn, page.text("message"))
         self.assertIn("10-14??", pdn)
         self.assertIn("{blunder:", pdn)
 
@@ -390,10 +399,22 @@ def take_screenshots(folder):
         browser.set_window_size(*DESKTOP)
         browser.find_element(By.ID, "pause").click()
         page.wait_idle(10)
+        page.click("new-free")
+        if browser.find_element(By.ID, "confirm").get_attribute("hidden") is None:
+            page.click("confirm-yes")
+        browser.find_element(By.ID, "pdn").send_keys(BEGINNERS_PDN)
+        page.click("load-pdn")
+        wait_for(lambda: len(page.moves()) == 35, 10)
         browser.find_element(By.ID, "review").click()
-        wait_for(lambda: "Review done" in page.text("message"), 60)
-        browser.execute_script("document.getElementById('moves').scrollIntoView();")
+        wait_for(lambda: "Review done" in page.text("message"), 90)
+        browser.set_window_size(1200, 1250)
+        browser.execute_script("window.scrollTo(0, 0);")
+        time.sleep(1)
         browser.save_screenshot(os.path.join(folder, "web-review.png"))
+        browser.set_window_size(*PHONE)
+        browser.execute_script("document.getElementById('moves').scrollIntoView(); window.scrollBy(0, -40);")
+        time.sleep(1)
+        browser.save_screenshot(os.path.join(folder, "web-review-phone.png"))
     finally:
         browser.quit()
         server.stop()

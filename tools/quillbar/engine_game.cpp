@@ -58,6 +58,7 @@ Outcome play_engine_game(EngineProcess* engines[2], const GameSetup& setup, Game
   double clock[2] = {setup.time.base, setup.time.base};
   bool first_move[2] = {true, true};
   GameResult claims[2] = {GameResult::ONGOING, GameResult::ONGOING};
+  std::mt19937_64 rng(setup.seed);
 
   while (true) {
     Outcome rules = rules_outcome(record, setup.max_plies);
@@ -79,7 +80,8 @@ Outcome play_engine_game(EngineProcess* engines[2], const GameSetup& setup, Game
     request.stop_after = setup.time.incremental ? clock[side] + STOP_SLACK
                                                 : FIXED_TIME_HARD_FACTOR * setup.time.move_time + STOP_SLACK;
     request.give_up_after = request.stop_after + setup.hang_timeout;
-    MoveReply reply = engines[side]->getmove(request);
+    MoveReply reply = setup.levels[side] ? play_at_level(*engines[side], *setup.levels[side], request, rng)
+                                         : engines[side]->getmove(request);
     if (!reply.ok) return loss(side, reply.failure);
 
     std::vector<LegalMove> moves = legal_moves(position, side);

@@ -8,6 +8,7 @@
 
 #include "engine_process.h"
 #include "game.h"
+#include "levels.h"
 #include "openings.h"
 #include "time_control.h"
 
@@ -23,6 +24,10 @@ struct GameSetup {
   int max_plies = 0;         // draw by move cap (0: none)
   double hang_timeout = 30;  // seconds past its own time limit before an engine counts as hung
   PositionJudge judge;       // optional
+  // By side: the strength level that side's engine plays at; nullptr for
+  // the engine's own move. The levels' choices draw on `seed`.
+  const Level* levels[2] = {nullptr, nullptr};
+  uint64_t seed = 0;
 };
 
 // engines[side]: the process that plays Black (index 0) and White (index 1).

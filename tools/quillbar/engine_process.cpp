@@ -63,6 +63,14 @@ bool EngineProcess::start(const EngineConfig& config, std::string& error) {
       return false;
     }
   }
+  for (const std::string& c : config.optional_commands) {
+    CommandReply reply = command(c);
+    if (!reply.ok) {  // no answer at all: the engine has gone
+      error = "'" + c + "': " + reply.text;
+      close();
+      return false;
+    }
+  }
   return true;
 }
 

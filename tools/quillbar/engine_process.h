@@ -21,6 +21,8 @@ struct EngineConfig {
   std::string workdir;                // the server's working directory; empty: ours
   std::string settings_dir;           // private XDG_CONFIG_HOME; empty: the user's
   std::vector<std::string> commands;  // enginecommand lines sent after start-up
+  // Sent after those; an engine that does not know one still runs.
+  std::vector<std::string> optional_commands;
 };
 
 struct MoveRequest {

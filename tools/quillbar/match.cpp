@@ -1,8 +1,9 @@
-// match: two engines (or one engine under two sets of settings) play each
-// opening of a deck with both colours. Every game runs in engine processes
-// of its worker's own, as many workers as cores; every finished game goes to
-// the PDN file at once, so an interrupted match loses nothing played, and
-// --resume goes on from that file where the match stopped.
+// match: two engines (or one engine under two sets of settings, or at two
+// strength levels) play each opening of a deck with both colours. Every game
+// runs in engine processes of its worker's own, as many workers as cores;
+// every finished game goes to the PDN file at once, so an interrupted match
+// loses nothing played, and --resume goes on from that file where the match
+// stopped.
 
 #include <algorithm>
 #include <atomic>
@@ -33,10 +34,12 @@ namespace fs = std::filesystem;
 constexpr int DEFAULT_MAX_MOVES = 200;
 constexpr double DEFAULT_HANG_TIMEOUT = 30;
 constexpr double WARM_UP_TIME = 0.01;
+constexpr uint64_t GAME_SEED_STEP = 0x9E3779B97F4A7C15ull;  // spreads the games' seeds over 64 bits
 
 struct MatchConfig {
   EngineConfig engines[2];
   std::string labels[2];
+  const Level* levels[2] = {nullptr, nullptr};  // A's and B's strength level, if any
   std::vector<Opening> openings;
   int games = 0;
   int concurrency = 1;
@@ -191,6 +194,11 @@ void worker(Match& m) {
     int black = index % 2;  // engine A has Black in the first game of each opening
     GameSetup setup = c.setup;
     setup.opening = &opening_for(c, index);
+    setup.levels[qb::BLACK] = c.levels[black];
+    setup.levels[qb::WHITE] = c.levels[black ^ 1];
+    // One seed a game: a resumed match plays each game's levels as the
+    // first run would have.
+    setup.seed = GAME_SEED_STEP * uint64_t(index + 1);
     GameRecord record = new_game();
     Outcome outcome;
     for (int e = 0; e < 2 && !outcome.over(); ++e) {
@@ -226,6 +234,7 @@ std::optional<int> parse(const Args& args, MatchConfig& c, bool& user_settings) 
   std::vector<std::string> libraries;
   std::string deck;
   int games = 0, max_moves = DEFAULT_MAX_MOVES;
+  int level_numbers[2] = {0, 0};
   c.setup.time = *fixed_time("1");
   c.setup.hang_timeout = DEFAULT_HANG_TIMEOUT;
   c.concurrency = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -261,6 +270,14 @@ std::optional<int> parse(const Args& args, MatchConfig& c, bool& user_settings) 
       ->type_name("BASE+INC");
   app.add_option("--openings", deck, "opening deck (default openings/three-move-deck.txt)")
       ->type_name("FILE");
+  const int top_level = strength_levels().back().number;
+  const std::string level_complaint = "wants a level from 1 to " + std::to_string(top_level);
+  cli::add_int(app, "--level-a", level_numbers[0], 1, top_level, "--level-a " + level_complaint,
+               "engine A plays at this strength level (default: its own move)")
+      ->type_name("N");
+  cli::add_int(app, "--level-b", level_numbers[1], 1, top_level, "--level-b " + level_complaint,
+               "engine B plays at this strength level")
+      ->type_name("N");
   CLI::Option* games_given = cli::add_int(app, "--games", games, 1, 1000000,
                                           "--games wants a positive number", "play only the first N games");
   cli::add_int(app, "--concurrency", c.concurrency, 1, 1000000, "--concurrency wants a positive number",
@@ -287,6 +304,7 @@ std::optional<int> parse(const Args& args, MatchConfig& c, bool& user_settings) 
     EngineLocation where = locate_engine(wanted);
     c.engines[e].library = where.library;
     c.engines[e].workdir = where.workdir;
+    c.levels[e] = find_level(level_numbers[e]);
   }
   std::string error;
   if (deck.empty()) deck = find_data_file(DEFAULT_DECK);
@@ -336,6 +354,8 @@ int run_match(const Args& args) {
       return 1;
     }
   }
+  for (int e = 0; e < 2; ++e)
+    if (config.levels[e]) config.labels[e] += " level " + std::to_string(config.levels[e]->number);
   if (config.labels[0] == config.labels[1]) {
     config.labels[0] += " A";
     config.labels[1] += " B";

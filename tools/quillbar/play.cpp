@@ -1,8 +1,13 @@
 // play: a game against the engine in the terminal, or the engine against
 // itself (--self). The host referees: it checks every move, keeps the game,
-// and ends it on the rules or on the engine's own verdict.
+// and ends it on the rules. Against a person the engine's verdict on the
+// game is only its opinion, shown as such: the game goes on until it ends
+// on the board, the player resigns or the two agree a draw. Watching the
+// engine play itself, its verdict ends the game, as a host judging engine
+// games would.
 #include <cstdio>
 #include <iostream>
+#include <random>
 
 #include "board/fen.h"
 #include "board_text.h"
@@ -10,6 +15,7 @@
 #include "commands.h"
 #include "engine_data.h"
 #include "engine_game.h"
+#include "levels.h"
 #include "os.h"
 #include "paths.h"
 #include "pdn.h"
@@ -19,11 +25,16 @@ namespace host {
 namespace {
 
 constexpr int SELF_PLAY_MAX_MOVES = 200;
+// The engine takes a draw when it does not think it stands better: its
+// score for itself, in hundredths of a man, at most this.
+constexpr int DRAW_ACCEPT_SCORE = 3;
+constexpr int ONLY_THE_BEST = 0;  // margin: the best move's score is enough
+constexpr int CLAIM_WIN = 1, CLAIM_LOSS = 2, CLAIM_DRAW = 0, NO_CLAIM = 3;
 
 const char* const HELP =
     "Moves: 11-15, 22x15, a multi-jump as 1x10x19 (or 1x19 when that is unique).\n"
     "Commands: moves (legal moves), undo (take back your last move), board,\n"
-    "          new (new game), help, quit.\n";
+    "          draw (offer a draw), resign, new (new game), help, quit.\n";
 
 struct Session {
   EngineProcess engine;
@@ -36,6 +47,9 @@ struct Session {
   bool tty = false;
   bool colour = false;
   bool new_game = true;  // the engine's next move starts a game
+  const Level* level = nullptr;
+  std::mt19937_64 choices{std::random_device{}()};  // the level's picks
+  int claim = NO_CLAIM;                             // the engine's last verdict, shown when it changes
   Outcome outcome;
 };
 
@@ -80,6 +94,28 @@ std::string score_label(const Session& s, const std::string& status) {
   return text;
 }
 
+// The engine's verdict after its move. Watching it play itself, the verdict
+// ends the game; against a person it is news, told once until it changes.
+void tell_claim(Session& s, int code, int side) {
+  std::string who = engine_label(s);
+  GameResult claim = claimed_result(code, side);
+  if (s.user < 0) {
+    if (claim == GameResult::ONGOING) return;
+    const char* what = code == CLAIM_DRAW  ? " claims a draw"
+                       : code == CLAIM_WIN ? " claims a win"
+                                           : " resigns";
+    s.outcome = {claim, who + what};
+    return;
+  }
+  if (code == s.claim) return;
+  s.claim = code;
+  const char* what = code == CLAIM_WIN    ? "thinks it is winning"
+                     : code == CLAIM_LOSS ? "thinks it is losing"
+                     : code == CLAIM_DRAW ? "thinks the game is a draw"
+                                          : "no longer thinks the game is decided";
+  std::printf("%s %s; the game goes on.\n", who.c_str(), what);
+}
+
 // One engine move. Returns false when the engine failed; the reason is in
 // the session's outcome.
 bool engine_move(Session& s) {
@@ -101,7 +137,7 @@ bool engine_move(Session& s) {
     std::printf("\r\033[K%s", line.c_str());
     std::fflush(stdout);
   };
-  MoveReply reply = s.engine.getmove(request, thinking);
+  MoveReply reply = play_at_level(s.engine, *s.level, request, s.choices, thinking);
   if (s.tty) std::printf("\r\033[K");
 
   std::string who = engine_label(s);
@@ -115,13 +151,7 @@ bool engine_move(Session& s) {
     s.game.play(m, clean_comment(reply.status));
     std::printf("%s plays %s  (%.1fs)%s  %s\n", who.c_str(), move_notation(m).c_str(), reply.seconds,
                 score_label(s, reply.status).c_str(), clean_comment(reply.status).c_str());
-    GameResult claim = claimed_result(reply.result, side);
-    if (claim != GameResult::ONGOING) {
-      const char* what = reply.result == 0   ? " claims a draw"
-                         : reply.result == 1 ? " claims a win"
-                                             : " resigns";
-      s.outcome = {claim, who + what};
-    }
+    tell_claim(s, reply.result, side);
     return true;
   }
   s.outcome = {win_for(side ^ 1),
@@ -144,9 +174,30 @@ void take_back(Session& s) {
   show_board(s);
 }
 
+// The player offers a draw; the engine weighs the position from its side.
+void offer_draw(Session& s) {
+  std::string who = engine_label(s);
+  int side = s.game.side_to_move();
+  BestMoves best = s.engine.best_moves(s.game.position(), side, s.move_time, ONLY_THE_BEST, 0);
+  if (!best.ok || best.moves.empty()) {
+    std::printf("%s does not answer the offer%s%s.\n", who.c_str(), best.ok ? "" : ": ",
+                best.failure.c_str());
+    return;
+  }
+  int own = -value_for(best.moves.front().second, side);  // the engine is the other side
+  if (own > DRAW_ACCEPT_SCORE) {
+    std::printf("%s declines the draw: it rates its position %+.2f men.\n", who.c_str(), own / 100.0);
+    return;
+  }
+  s.outcome = {GameResult::DRAW, "draw agreed"};
+}
+
+void resign(Session& s) { s.outcome = {win_for(s.user ^ 1), "Player resigns"}; }
+
 void restart(Session& s) {
   s.game = GameRecord{s.start, s.start_side, {}};
   s.new_game = true;
+  s.claim = NO_CLAIM;
   s.outcome = {};
   show_board(s);
 }
@@ -174,6 +225,10 @@ bool user_input(Session& s, const std::string& raw) {
     restart(s);
   } else if (s.outcome.over()) {
     std::printf("The game is over: undo, new or quit.\n");
+  } else if (line == "resign") {
+    resign(s);
+  } else if (line == "draw") {
+    offer_draw(s);
   } else {
     std::vector<LegalMove> moves = legal_moves(s.game.position(), s.game.side_to_move());
     MoveMatch m = find_move(line, moves);
@@ -250,6 +305,8 @@ int run_play(const Args& args) {
   std::vector<std::string> commands;
   bool self = false;
   int max_moves = SELF_PLAY_MAX_MOVES;
+  const int top_level = strength_levels().back().number;
+  int level = top_level;
   CLI::App app{"A game against the engine in the terminal.", "quillbar play"};
   cli::describe(app, "usage: quillbar play [options]");
   // The colour flags share one setting: the last one given counts.
@@ -263,6 +320,10 @@ int run_play(const Args& args) {
   cli::add_double(app, "--time", s.move_time, 0.001, 86400, "--time wants seconds, e.g. 0.5",
                   "engine's seconds per move (default 1)")
       ->type_name("S");
+  cli::add_int(
+      app, "--level", level, 1, top_level, "--level wants 1 to " + std::to_string(top_level),
+      "strength level, 1 (beginner) to " + std::to_string(top_level) + " (full strength, the default)")
+      ->type_name("N");
   app.add_option("--engine", library, "engine library (default engines/libquillbar.so)")
       ->type_name("LIBRARY");
   cli::add_each(
@@ -284,6 +345,7 @@ int run_play(const Args& args) {
     s.start_side = parsed->side;
   }
   s.game = GameRecord{s.start, s.start_side, {}};
+  s.level = find_level(level);
   if (self) s.user = -1;
   s.max_plies = self ? 2 * max_moves : 0;
   s.tty = os::is_terminal(stdout);
@@ -297,7 +359,8 @@ int run_play(const Args& args) {
     return 1;
   }
   warn_of_missing_data("play", "the engine " + where.library, s.engine);
-  std::printf("%s, %g s per move. ", s.engine.name().c_str(), s.move_time);
+  std::printf("%s, level %d (%s), %g s per move. ", s.engine.name().c_str(), s.level->number, s.level->name,
+              s.move_time);
   if (self) std::printf("The engine plays itself.\n");
   else std::printf("You play %s. Type a move such as 11-15, or help.\n", side_name(s.user));
   return play_session(s, pdn_path);

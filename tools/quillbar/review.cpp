@@ -104,7 +104,7 @@ void GameReview::take_forced_scores_from(int index) {
   }
 }
 
-ReviewOutcome GameReview::run(const std::vector<EngineProcess*>& engines, const EngineConfig& config,
+ReviewOutcome GameReview::run(const std::vector<EngineProcess*>& engines, const EngineConfigs& configs,
                               const ReviewProgress& progress) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -112,7 +112,7 @@ ReviewOutcome GameReview::run(const std::vector<EngineProcess*>& engines, const 
   }
   std::vector<std::thread> workers;
   for (EngineProcess* engine : engines)
-    workers.emplace_back([this, engine, &config, &progress] { work(*engine, config, progress); });
+    workers.emplace_back([this, engine, &configs, &progress] { work(*engine, configs, progress); });
   for (std::thread& w : workers) w.join();
   std::lock_guard<std::mutex> lock(mutex_);
   return outcome();
@@ -127,9 +127,9 @@ void GameReview::stop() {
 // One engine's share: the next position nobody has taken, until none is
 // left. A position whose engine failed goes back for the others; an engine
 // that failed takes no more.
-void GameReview::work(EngineProcess& engine, const EngineConfig& config, const ReviewProgress& progress) {
+void GameReview::work(EngineProcess& engine, const EngineConfigs& configs, const ReviewProgress& progress) {
   std::string failure;
-  if (!engine.running() && !engine.start(config, failure)) {
+  if (!engine.running() && !engine.start(configs(), failure)) {
     std::lock_guard<std::mutex> lock(mutex_);
     failure_ = "the engine does not start: " + failure;
     return;

@@ -1,7 +1,8 @@
-// A game reviewed by the engine: every position searched for its best move
-// and score, every move judged by what it cost the side that played it. The
-// positions are shared out among several engine processes, so that a review
-// keeps every core busy.
+// A game reviewed by the engine: every position given its best move and
+// score (searched, or for a forced move taken from the next position),
+// every move judged by what it cost the side that played it. The searches
+// are shared out among several engine processes, so that a review keeps
+// every core busy.
 #pragma once
 
 #include <atomic>
@@ -53,7 +54,11 @@ struct ReviewOutcome {
   std::vector<ReviewedMove> moves;  // every move whose two positions were scored, in order
 };
 
-// Called after each position with the positions done and their total.
+// The configuration of each engine a review has to start.
+using EngineConfigs = std::function<EngineConfig()>;
+
+// Called as positions are done with their count so far and their total;
+// a search can complete several at once (the forced moves before it).
 using ReviewProgress = std::function<void(int done, int total)>;
 
 class GameReview {
@@ -64,11 +69,11 @@ class GameReview {
 
   int total() const { return int(scores_.size()); }  // the game's moves plus one
 
-  // Searches every position, one thread per engine; an engine that is not
-  // running is started from `config` first. Returns when all are done, on
-  // stop(), or when no engine is left working. Progress calls come one at
-  // a time, from those threads.
-  ReviewOutcome run(const std::vector<EngineProcess*>& engines, const EngineConfig& config,
+  // Scores every position, one thread per engine; an engine that is not
+  // running is started first, from a configuration `configs` gives it.
+  // Returns when all are done, on stop(), or when no engine is left
+  // working. Progress calls come one at a time, from those threads.
+  ReviewOutcome run(const std::vector<EngineProcess*>& engines, const EngineConfigs& configs,
                     const ReviewProgress& progress);
 
   // From any thread: the searches under way end now, no new one starts.
@@ -85,7 +90,7 @@ class GameReview {
 
   qb::Position position_at(int index) const;
   int side_at(int index) const { return game_.start_side ^ (index & 1); }
-  void work(EngineProcess& engine, const EngineConfig& config, const ReviewProgress& progress);
+  void work(EngineProcess& engine, const EngineConfigs& configs, const ReviewProgress& progress);
   bool score_position(EngineProcess& engine, int index, Score& score, std::string& failure);
   void take_forced_scores_from(int index);  // with the mutex held
   ReviewOutcome outcome() const;

@@ -97,10 +97,12 @@ int run_review(const Args& args) {
   bool live = os::is_terminal(stderr);
   auto started = std::chrono::steady_clock::now();
   GameReview review(game.record, seconds);
-  ReviewOutcome outcome = review.run(workers, config, [live](int done, int total) {
-    if (live) std::fprintf(stderr, "\rreview: %d of %d positions", done, total);
-    else if (done % LOGGED_EVERY == 0) std::fprintf(stderr, "review: %d of %d positions\n", done, total);
-  });
+  ReviewOutcome outcome = review.run(
+      workers, [&] { return config; },
+      [live](int done, int total) {
+        if (live) std::fprintf(stderr, "\rreview: %d of %d positions", done, total);
+        else if (done % LOGGED_EVERY == 0) std::fprintf(stderr, "review: %d of %d positions\n", done, total);
+      });
   if (live) std::fputs("\n", stderr);
   if (!outcome.failure.empty()) {
     std::fprintf(stderr, "review: %s\n", outcome.failure.c_str());

@@ -18,6 +18,7 @@ namespace {
 int g_pick = 0;      // which legal move to play, "set pick N"
 int g_claim = 3;     // result code returned with every move, "set claim N"
 int g_sleep_ms = 0;  // extra time taken by every move, deaf to playnow, "set sleep MS"
+int g_offset = 0;    // the best move's score for the side to move, "set offset N"
 // The time the first move spends before it thinks, deaf to playnow, as a
 // real engine loads its data there: QB_FAKE_LOAD_MS in the environment.
 // With it, the last status tells how long the move thought after it.
@@ -43,6 +44,11 @@ QB_EXPORT int32_t enginecommand(const char* command, char* reply) {
   if (std::sscanf(command, "set claim %d", &value) == 1) {
     g_claim = value;
     std::snprintf(reply, 256, "claim set to %d", value);
+    return 1;
+  }
+  if (std::sscanf(command, "set offset %d", &value) == 1) {
+    g_offset = value;
+    std::snprintf(reply, 256, "offset set to %d", value);
     return 1;
   }
   if (std::sscanf(command, "set pick %d", &value) == 1) {
@@ -109,8 +115,9 @@ QB_EXPORT int32_t getmove(int32_t board[8][8], int32_t color, double maxtime, ch
   return g_claim;
 }
 
-// Moves in generation order, each 10 worse than the one before for the side
-// to move; those further than `margin` from the first are excluded.
+// Moves in generation order, the first scoring the offset and each 10 worse
+// than the one before for the side to move; those further than `margin`
+// from the first are excluded.
 QB_EXPORT int32_t get_best_moves(const qb::Position* position, int32_t side, double, char* text, int32_t*,
                                  int32_t, int32_t margin, qb::HostMoveList* moves, int32_t* scores, int32_t) {
   qb::MoveList list;
@@ -123,7 +130,7 @@ QB_EXPORT int32_t get_best_moves(const qb::Position* position, int32_t side, dou
   moves->count = n < qb::HOST_MOVELIST_SIZE ? n : qb::HOST_MOVELIST_SIZE;
   for (int i = 0; i < moves->count; ++i) {
     moves->moves[i] = list.moves[i];
-    scores[i] = 10 * i > margin ? -sign * 11000 : -sign * 10 * i;
+    scores[i] = 10 * i > margin ? -sign * 11000 : sign * (g_offset - 10 * i);
   }
   std::snprintf(text, 64, "fake best moves");
   return 0;

@@ -28,7 +28,14 @@ constexpr int DEFAULT_PORT = 8080;
 constexpr size_t MAX_BODY = 256 * 1024;  // a long PDN game is a few kB
 constexpr size_t MAX_MOVES = 2000;
 constexpr double MIN_MOVE_TIME = 0.05, MAX_MOVE_TIME = 600;
-constexpr double MAX_CLOCK = 86400;                    // a day on the clock
+constexpr double MAX_CLOCK = 86400;  // a day on the clock
+// Each game has an engine of its own, so its database cache is kept small
+// enough for several games at once: an engine's default cache takes most of
+// the machine's memory and reads a whole 6-piece set into it (1.45 GB a
+// game). With 256 MB a game's engine holds about 410 MB with the 6-piece
+// set and finds the same database results (docs/board.md).
+constexpr int DEFAULT_DB_CACHE_MB = 256;
+constexpr int MIN_DB_CACHE_MB = 16, MAX_DB_CACHE_MB = 65536;
 constexpr auto STREAM_WAIT = std::chrono::seconds(5);  // then a keep-alive comment
 // An event stream holds a worker for as long as its page stays open, so
 // each game may have a few (a page, a second tab, one being reloaded) and
@@ -127,6 +134,29 @@ std::optional<GameRecord> game_of(const Json& body, httplib::Response& res) {
     return std::nullopt;
   }
   return game;
+}
+
+// The optional strength level; answers 400 itself when it names none.
+// Absent, the engine plays its own move.
+std::optional<const Level*> level_of(const Json& body, httplib::Response& res) {
+  auto it = body.find("level");
+  if (it == body.end() || it->is_null()) return nullptr;
+  const Level* level = nullptr;
+  if (it->is_number_integer() && *it >= 1 && *it <= strength_levels().back().number)
+    level = find_level(it->get<int>());
+  if (!level) {
+    send_error(res, 400,
+               "'level' must be a level from 1 to " + std::to_string(strength_levels().back().number));
+    return std::nullopt;
+  }
+  return level;
+}
+
+Json levels_json() {
+  Json out = Json::array();
+  for (const Level& level : strength_levels())
+    out.push_back({{"number", level.number}, {"name", level.name}, {"about", level.about}});
+  return out;
 }
 
 std::optional<double> seconds_of(const Json& body, httplib::Response& res) {
@@ -308,7 +338,10 @@ void Server::routes() {
   });
   http.Get("/api/settings", [this](const httplib::Request&, httplib::Response& res) {
     send_json(res, 200,
-              {{"time", first_move_time}, {"max_games", settings.max_games}, {"engine_lacks", engine_lacks}});
+              {{"time", first_move_time},
+               {"max_games", settings.max_games},
+               {"engine_lacks", engine_lacks},
+               {"levels", levels_json()}});
   });
   http.Post("/api/games", [this](const httplib::Request&, httplib::Response& res) {
     std::string id = games.open();
@@ -327,8 +360,10 @@ void Server::routes() {
     if (!time) return;
     if (rules_outcome(r->game, 0).over()) return send_error(res, 400, "the game is over");
     bool new_game = r->body.value("new_game", false);
+    auto level = level_of(r->body, res);
+    if (!level) return;
     std::string error;
-    Started started = games.think(*r->slot, r->game, *time, new_game, error);
+    Started started = games.think(*r->slot, r->game, *time, new_game, *level, error);
     if (started != Started::YES) return send_error(res, started == Started::GONE ? 404 : 409, error);
     send_json(res, 202, {{"thinking", true}});
   });
@@ -350,7 +385,8 @@ void Server::routes() {
     if (!r) return;
     int total = 0;
     std::string error;
-    if (!start_review(*r->slot, r->game, r->seconds, settings.engine, total, error))
+    if (!start_review(
+            *r->slot, r->game, r->seconds, [this] { return games.engine_config(); }, total, error))
       return send_error(res, 409, error);
     send_json(res, 202, {{"total", total}});
   });
@@ -444,6 +480,11 @@ int run_serve(const Args& args) {
   cli::add_double(app, "--idle", settings.idle_seconds, 1, 86400, "--idle wants seconds",
                   "end a game's engine S seconds after its page went away (default 300)")
       ->type_name("S");
+  int db_cache = DEFAULT_DB_CACHE_MB;
+  cli::add_int(
+      app, "--db-cache", db_cache, MIN_DB_CACHE_MB, MAX_DB_CACHE_MB, "--db-cache wants 16 to 65536",
+      "each engine's endgame database cache in MB (default " + std::to_string(DEFAULT_DB_CACHE_MB) + ")")
+      ->type_name("MB");
   if (std::optional<int> status = cli::parse(app, args)) return *status;
   EngineLocation where = locate_engine(library);
   // The games' engines keep their settings apart from the user's (see
@@ -457,7 +498,8 @@ int run_serve(const Args& args) {
       std::filesystem::remove_all(dir, ignored);
     }
   } cleanup{settings_root};
-  settings.engine = EngineConfig{where.library, "", where.workdir, settings_root.string(), {}};
+  settings.engine = EngineConfig{where.library, "", where.workdir, settings_root.string(), {}, {}};
+  settings.engine.optional_commands.push_back("set dbmbytes " + std::to_string(db_cache));
 
   Server server(settings);
   server.first_move_time = first_time;

@@ -136,9 +136,7 @@ void GameTable::end(const std::shared_ptr<GameSlot>& slot) {
   if (free) slot->engine.close();
 }
 
-bool GameTable::ensure_engine(GameSlot& slot, std::string& error, bool* started) {
-  if (slot.engine.running()) return true;
-  if (started) *started = true;
+EngineConfig GameTable::engine_config() {
   EngineConfig config = settings_.engine;
   if (!config.settings_dir.empty()) {
     config.settings_dir =
@@ -146,7 +144,13 @@ bool GameTable::ensure_engine(GameSlot& slot, std::string& error, bool* started)
     std::error_code ignored;  // a folder that cannot be made fails the start, which says so
     std::filesystem::create_directories(config.settings_dir, ignored);
   }
-  if (slot.engine.start(config, error)) return true;
+  return config;
+}
+
+bool GameTable::ensure_engine(GameSlot& slot, std::string& error, bool* started) {
+  if (slot.engine.running()) return true;
+  if (started) *started = true;
+  if (slot.engine.start(engine_config(), error)) return true;
   error = "the engine does not start: " + error;
   return false;
 }
@@ -167,7 +171,7 @@ MoveRequest think_request(const GameRecord& game, const ThinkTime& time, bool ne
 }
 
 Started GameTable::think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
-                         std::string& error) {
+                         const Level* level, std::string& error) {
   std::unique_lock<std::mutex> lock(slot.mutex);
   // A game closed while this request was on its way: end() has joined its
   // last worker already, so a new one would outlive the game.
@@ -183,20 +187,22 @@ Started GameTable::think(GameSlot& slot, const GameRecord& game, const ThinkTime
   if (slot.worker.joinable()) slot.worker.join();  // it has finished: it let go of the engine
   MoveRequest request = think_request(game, time, new_game);
   request.give_up_after = request.stop_after + settings_.hang_timeout;
-  slot.worker = std::thread([this, &slot, request] { play_move(slot, request); });
+  slot.worker = std::thread([this, &slot, request, level] { play_move(slot, request, level); });
   return Started::YES;
 }
 
 // On the game's worker: one engine move, told to the page as it goes.
-void GameTable::play_move(GameSlot& slot, MoveRequest request) {
+void GameTable::play_move(GameSlot& slot, MoveRequest request, const Level* level) {
   std::string failure;
   Json move;
   bool started = false;
   if (ensure_engine(slot, failure, &started) && (!started || warm_up(slot.engine, request, failure))) {
-    MoveReply reply = slot.engine.getmove(request, [&slot](const std::string& text) {
+    auto tell_page = [&slot](const std::string& text) {
       std::lock_guard<std::mutex> status_lock(slot.mutex);
       slot.post("status", status_json(text));
-    });
+    };
+    MoveReply reply = level ? play_at_level(slot.engine, *level, request, slot.choices, tell_page)
+                            : slot.engine.getmove(request, tell_page);
     if (!reply.ok) failure = "the engine " + reply.failure;
     for (const LegalMove& m : legal_moves(request.position, request.side)) {
       if (!reply.ok || !(m.after == reply.after)) continue;

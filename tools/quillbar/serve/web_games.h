@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine_process.h"
+#include "levels.h"
 #include "review.h"
 #include "time_control.h"
 #include "web_analysis.h"
@@ -41,8 +42,9 @@ struct GameSlot {
   bool closed = false;
   int listeners = 0;  // open event streams
   Clock::time_point last_used = Clock::now();
-  EngineProcess engine;                // touched only by the holder of engine_busy
-  std::shared_ptr<GameReview> review;  // while a review holds the engine
+  EngineProcess engine;                             // touched only by the holder of engine_busy
+  std::mt19937_64 choices{std::random_device{}()};  // a level's picks; as the engine
+  std::shared_ptr<GameReview> review;               // while a review holds the engine
   std::thread worker;
 
   void post(const std::string& type, Json data);  // with the mutex held
@@ -91,21 +93,25 @@ class GameTable {
   void close_idle();
   size_t size();
 
-  // Starts the engine's move on the game's worker; else the reason: the
-  // engine is busy, or the game has been closed meanwhile.
+  // Starts the engine's move on the game's worker, at `level` (nullptr:
+  // the engine's own move); else the reason: the engine is busy, or the
+  // game has been closed meanwhile.
   Started think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
-                std::string& error);
+                const Level* level, std::string& error);
   // The engine's move at once, or the end of a review with what it found.
   void move_now(GameSlot& slot);
   // Scores every legal move; waits for the answer.
   Json analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status);
+  // For an engine about to start: serve's settings, with a settings folder
+  // of the engine's own.
+  EngineConfig engine_config();
 
  private:
   // Makes sure the slot's engine runs; false with the reason. `started`,
   // when given, is set when a fresh engine had to be started.
   bool ensure_engine(GameSlot& slot, std::string& error, bool* started = nullptr);
   void end(const std::shared_ptr<GameSlot>& slot);
-  void play_move(GameSlot& slot, MoveRequest request);
+  void play_move(GameSlot& slot, MoveRequest request, const Level* level);
   // Runs the all-scores search into `input`; the failure, or empty.
   std::string all_scores(EngineProcess& engine, AnalysisInput& input, double seconds);
 

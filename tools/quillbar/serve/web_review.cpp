@@ -23,11 +23,11 @@ Json reviewed_move_json(const ReviewedMove& m) {
 
 // On the game's worker: the review from start to end. The extra engines
 // live only as long as the review.
-void run_review(GameSlot& slot, GameReview& review, const EngineConfig& config) {
+void run_review(GameSlot& slot, GameReview& review, const EngineConfigs& configs) {
   std::vector<EngineProcess> helpers(REVIEW_PROCESSES - 1);
   std::vector<EngineProcess*> engines = {&slot.engine};
   for (EngineProcess& e : helpers) engines.push_back(&e);
-  ReviewOutcome outcome = review.run(engines, config, [&slot](int done, int total) {
+  ReviewOutcome outcome = review.run(engines, configs, [&slot](int done, int total) {
     std::lock_guard<std::mutex> lock(slot.mutex);
     slot.post("review", {{"done", done}, {"total", total}});
   });
@@ -51,7 +51,7 @@ Json reviewed_json(const ReviewOutcome& outcome) {
   return {{"stopped", outcome.stopped}, {"plies", plies}};
 }
 
-bool start_review(GameSlot& slot, const GameRecord& game, double seconds, const EngineConfig& engine,
+bool start_review(GameSlot& slot, const GameRecord& game, double seconds, const EngineConfigs& configs,
                   int& total, std::string& error) {
   std::lock_guard<std::mutex> lock(slot.mutex);
   if (slot.engine_busy || slot.closed) {
@@ -63,7 +63,7 @@ bool start_review(GameSlot& slot, const GameRecord& game, double seconds, const 
   auto review = std::make_shared<GameReview>(game, seconds);
   slot.review = review;
   total = review->total();
-  slot.worker = std::thread([&slot, review, engine] { run_review(slot, *review, engine); });
+  slot.worker = std::thread([&slot, review, configs] { run_review(slot, *review, configs); });
   return true;
 }
 

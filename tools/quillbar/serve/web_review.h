@@ -16,7 +16,9 @@ namespace host::web {
 // Starts the review of every move of `game` at `seconds` a position; its
 // positions (moves + 1) go into `total`. False with the reason when the
 // game's engine is busy or the game has ended.
-bool start_review(GameSlot& slot, const GameRecord& game, double seconds, const EngineConfig& engine,
+// An engine the review has to start (the game's own may have ended, and
+// the review starts one more) is configured by `configs`.
+bool start_review(GameSlot& slot, const GameRecord& game, double seconds, const EngineConfigs& configs,
                   int& total, std::string& error);
 
 // A finished or stopped review as the page reads it.
