@@ -114,4 +114,11 @@ class EngineProcess {
   std::string name_;
 };
 
+// A fresh engine loads its data (databases, hash table) inside its first
+// move, deaf to "move now": inside a timed move the load ate the move's time
+// and the stop that follows cut the search to a few plies. So a host that
+// times its requests first makes a throw-away move from `like`'s position,
+// which nothing cuts short. False with the reason when the engine failed.
+bool load_engine_data(EngineProcess& engine, const MoveRequest& like, std::string& failure);
+
 }  // namespace host

@@ -124,14 +124,27 @@ void GameReview::stop() {
   for (EngineProcess* engine : searching_) engine->request_stop();
 }
 
+// A started engine first loads its data, or the load would eat the time of
+// its first position and leave it without the databases' verdicts.
+bool GameReview::start_engine(EngineProcess& engine, const EngineConfigs& configs, std::string& failure) {
+  if (!engine.start(configs(), failure)) {
+    failure = "the engine does not start: " + failure;
+    return false;
+  }
+  MoveRequest first;
+  first.position = position_at(0);
+  first.side = side_at(0);
+  return load_engine_data(engine, first, failure);
+}
+
 // One engine's share: the next position nobody has taken, until none is
 // left. A position whose engine failed goes back for the others; an engine
 // that failed takes no more.
 void GameReview::work(EngineProcess& engine, const EngineConfigs& configs, const ReviewProgress& progress) {
   std::string failure;
-  if (!engine.running() && !engine.start(configs(), failure)) {
+  if (!engine.running() && !start_engine(engine, configs, failure)) {
     std::lock_guard<std::mutex> lock(mutex_);
-    failure_ = "the engine does not start: " + failure;
+    failure_ = failure;
     return;
   }
   while (true) {

@@ -90,6 +90,7 @@ class GameReview {
 
   qb::Position position_at(int index) const;
   int side_at(int index) const { return game_.start_side ^ (index & 1); }
+  bool start_engine(EngineProcess& engine, const EngineConfigs& configs, std::string& failure);
   void work(EngineProcess& engine, const EngineConfigs& configs, const ReviewProgress& progress);
   bool score_position(EngineProcess& engine, int index, Score& score, std::string& failure);
   void take_forced_scores_from(int index);  // with the mutex held

@@ -15,25 +15,12 @@ namespace {
 constexpr size_t KEPT_EVENTS = 64;  // a page that falls further behind reloads the state
 constexpr auto END_WAIT = std::chrono::seconds(30);
 constexpr double MOVE_NOW_SLACK = 0.2;  // seconds past the move time
-constexpr double WARM_UP_SECONDS = 0.01;
 
-// A fresh engine loads its data (databases, hash table) inside its first
-// move. Inside a player's move the load ate the move's time, and the
-// "move now" that follows it cut the search to a few plies. So a fresh
-// engine first makes a throw-away move from the same position, which no
-// "move now" cuts short; its game history is cleared again by the real
-// move, which goes as a new game. False when the engine failed at it.
+// A fresh engine's first move loads its data; the player's move then goes
+// as a new game, which clears the throw-away move's history again.
 bool warm_up(EngineProcess& engine, MoveRequest& request, std::string& failure) {
-  MoveRequest warm = request;
-  warm.maxtime = WARM_UP_SECONDS;
-  warm.info = INFO_NEW_GAME;  // a fixed time, whatever the game's clock
-  warm.moreinfo = 0;
-  warm.stop_after = 0;
-  warm.give_up_after = request.give_up_after;  // the load's time and then some
-  MoveReply reply = engine.getmove(warm);
   request.info |= INFO_NEW_GAME;
-  if (!reply.ok) failure = "the engine " + reply.failure;
-  return reply.ok;
+  return load_engine_data(engine, request, failure);
 }
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
