@@ -32,7 +32,6 @@
 namespace qb {
 namespace startup {
 
-constexpr const char* INSTANCE_NAME = "Quillbar-English";  // also names the lock files
 constexpr const char* ENGINES_FOLDER = "engines";
 constexpr const char* INI_FILE = "quillbar.ini";
 // The longest an unload waits for a running search to stop: it honours the
