@@ -85,6 +85,7 @@ class Api(unittest.TestCase):
             ("POST", "/api/state", None, "[1, 2", 400, "not a JSON object"),
             ("POST", "/api/pdn/read", {"pdn": "1. 11-15 11-15 *"}, None, 400, ""),
             ("POST", "/api/pdn/read", None, big, 413, "too large"),
+            ("POST", "/api/pdn/read", {"pdn": '[FEN "B:W1:B32"]\n\n*'}, None, 400, "crowning row"),
             ("POST", "/api/games/0123456789abcdef/think", {}, None, 404, "no such game"),
             ("POST", "/api/state", {"fen": 5}, None, 400, "'fen' must be a text"),
             ("POST", "/api/pdn/read", {"pdn": ["1. 11-15 *"]}, None, 400, "'pdn' must be a text"),

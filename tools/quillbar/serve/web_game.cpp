@@ -175,6 +175,13 @@ bool read_one_pdn(const std::string& text, Json& out, std::string& error) {
     return false;
   }
   const PdnGame& g = games.front();
+  // The board refuses such a start as a FEN, so a game from it would load
+  // and then fail at its first request.
+  if (qb::has_man_on_crown_row(g.record.start)) {
+    error = "a man stands on its own crowning row in the game's FEN '" +
+            qb::position_text(g.record.start, qb::Side(g.record.start_side)) + "'";
+    return false;
+  }
   Json moves = Json::array(), tags = Json::object(), notes = Json::array();
   for (const PlayedMove& m : g.record.moves) {
     moves.push_back(m.text);
