@@ -5,7 +5,6 @@ import http.client
 import json
 import os
 import re
-import shutil
 import socket
 import sys
 import tempfile
@@ -13,7 +12,7 @@ import threading
 import time
 import unittest
 
-from serve_fixture import Server, wait_for
+from serve_fixture import Server, engine_lacking_its_data, wait_for
 
 QUILLBAR = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "quillbar"
 FAKE_ENGINES = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
@@ -503,13 +502,7 @@ class FailingEngines(unittest.TestCase):
 
     def test_the_page_learns_what_data_the_engine_lacks(self):
         folder = tempfile.TemporaryDirectory(prefix="qb-lacks-")
-        engines = os.path.join(folder.name, "engines")
-        os.mkdir(engines)
-        for library in ("libquillbar.so", "libtbdrv.so"):
-            shutil.copy(os.path.join(os.path.dirname(QUILLBAR), "engines", library), engines)
-        with open(os.path.join(engines, "weights_v3.bin"), "wb") as damaged:
-            damaged.write(b"cut short")
-        server = Server(QUILLBAR, "--engine", os.path.join(engines, "libquillbar.so"))
+        server = Server(QUILLBAR, "--engine", engine_lacking_its_data(QUILLBAR, folder.name))
         try:
             lacks = request(server, "GET", "/api/settings")[1]["engine_lacks"]
             self.assertEqual(len(lacks), 2, lacks)

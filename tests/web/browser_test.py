@@ -9,7 +9,6 @@ and the phone-sized page. With a folder it instead photographs the page
 for the README (desktop and phone, a game and a reviewed game)."""
 import datetime
 import os
-import shutil
 import sys
 import tempfile
 import time
@@ -20,7 +19,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
-from serve_fixture import Server, wait_for
+from serve_fixture import Server, engine_lacking_its_data, wait_for
 
 QUILLBAR = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "quillbar"
 SCREENSHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -337,13 +336,7 @@ class BoardInBrowser(unittest.TestCase):
     def test_the_page_says_when_the_engine_lacks_its_weights(self):
         self.assertEqual(self.page.text("engine-lacks"), "")  # the build's engine has all its data
         with tempfile.TemporaryDirectory(prefix="qb-lacks-") as folder:
-            engines = os.path.join(folder, "engines")
-            os.mkdir(engines)
-            for library in ("libquillbar.so", "libtbdrv.so"):
-                shutil.copy(os.path.join(os.path.dirname(QUILLBAR), "engines", library), engines)
-            with open(os.path.join(engines, "weights_v3.bin"), "wb") as damaged:
-                damaged.write(b"cut short")
-            lacking = Server(QUILLBAR, "--engine", os.path.join(engines, "libquillbar.so"))
+            lacking = Server(QUILLBAR, "--engine", engine_lacking_its_data(QUILLBAR, folder))
             try:
                 self.browser.get(lacking.url + "/")
                 said = wait_for(lambda: "evaluates by material only" in (self.page.text("engine-lacks") or ""), 10)

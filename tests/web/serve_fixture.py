@@ -2,6 +2,7 @@
 and ends it again; shared by the API and the browser tests."""
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -47,3 +48,15 @@ def wait_for(condition, seconds, step=0.05):
         if value or time.monotonic() > end:
             return value or None
         time.sleep(step)
+
+
+def engine_lacking_its_data(quillbar, folder):
+    """The build's engine copied into `folder`/engines with weights cut
+    short and no book; its library's path."""
+    engines = os.path.join(folder, "engines")
+    os.mkdir(engines)
+    for library in ("libquillbar.so", "libtbdrv.so"):
+        shutil.copy(os.path.join(os.path.dirname(quillbar), "engines", library), engines)
+    with open(os.path.join(engines, "weights_v3.bin"), "wb") as damaged:
+        damaged.write(b"cut short")
+    return os.path.join(engines, "libquillbar.so")

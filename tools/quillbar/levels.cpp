@@ -4,17 +4,19 @@
 #include <chrono>
 #include <limits>
 
+#include "search/score.h"
+
 namespace host {
 namespace {
 
 // A margin wider than any two scores lie apart: the engine then scores
 // every move exactly instead of only testing it against the best.
 constexpr int EVERY_MOVE_MARGIN = 8000;
-// Scores this far from zero are results the search has proven (a database
-// or a forced win); between them, noise of a few men cannot change a choice.
-constexpr int DECIDED_SCORE = 2000;
-// The engine's mark of a move it did not score: worse than anything real.
-constexpr int UNSCORED = 11000;
+// Scores from qb::DECIDED_SCORE out are results the search has proven (a
+// database or a forced win); between them, noise of a few men cannot change
+// a choice. The engine marks a move it did not score with qb::EXCLUDED_SCORE.
+using qb::DECIDED_SCORE;
+constexpr int UNSCORED = qb::EXCLUDED_SCORE;
 constexpr int NO_LIMIT = 100000;
 
 constexpr int WIN_CODE = 1, LOSS_CODE = 2, NO_CLAIM = 3;
