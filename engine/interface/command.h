@@ -15,6 +15,12 @@ int32_t run_command(const char* command, char* reply);
 int32_t run_set_command(const char* keyword, const char* args, char* reply);
 int32_t run_get_command(const char* keyword, char* reply);
 
+struct SettingRow;
+// Puts a number in force as its row's rule says: a flag keeps 0 or 1, the
+// dither offset rebuilds its table. For "set" and quillbar.ini alike;
+// persisting and reopening are the caller's part.
+void apply_setting_number(const SettingRow& row, int32_t value);
+
 // The keywords "set" and "get" accept, in the order they are tested; the help
 // page is made from these lists so it names exactly what the engine takes.
 std::vector<const char*> set_keywords();

@@ -53,10 +53,10 @@ bool fits_setting(const char* keyword, const std::string& text, char* reply) {
   return false;
 }
 
-// A number at or above the setting's minimum.
+// A number within the setting's range.
 bool read_allowed_number(const SettingRow& row, const char* args, char* reply, int32_t& value) {
   if (!read_number(row.keyword, args, reply, value)) return false;
-  if (value >= row.minimum) return true;
+  if (row.in_range(value)) return true;
   write_host_text(reply, "%s not changed, %d rejected", row.keyword, value);
   return false;
 }
@@ -85,7 +85,7 @@ void set_number(const SettingRow& row, const char* args, char* reply) {
 // shows it.
 void set_in_place(const SettingRow& row, const char* args, char* reply) {
   int32_t value;
-  if (command::parse_number(command::next_word(args), value)) number_of(row) = value;
+  if (command::parse_number(command::next_word(args), value)) apply_setting_number(row, value);
   write_host_text(reply, "%s set to %d", row.keyword, number_of(row).load());
 }
 
@@ -116,14 +116,14 @@ void set_hash_size(const SettingRow& row, const char* args, char* reply) {
 void set_flag(const SettingRow& row, const char* args, char* reply) {
   int32_t value;
   if (!read_allowed_number(row, args, reply, value)) return;
-  number_of(row) = value != 0;
+  apply_setting_number(row, value);
   write_host_text(reply, "%s set to %d", row.keyword, value);
 }
 
 void set_dither_offset(const SettingRow& row, const char* args, char* reply) {
   int32_t value;
   if (!read_allowed_number(row, args, reply, value)) return;
-  rebuild_dither_table(value);  // keeps the offset in its setting
+  apply_setting_number(row, value);
   write_host_text(reply, "%s set to %d", row.keyword, value);
 }
 
@@ -158,11 +158,13 @@ void set_book_file(const SettingRow& row, const char* args, char* reply) {
                   kept_note(saved));
 }
 
+// Any number is brought into the range, whose top is the thread limit of
+// this machine.
 void set_thread_count(const SettingRow& row, const char* args, char* reply) {
   int32_t value;
-  if (!read_allowed_number(row, args, reply, value)) return;
-  // Capped at the thread limit, and at least the calling thread searches.
-  bool saved = value == number_of(row) || store_if_changed(row, std::clamp(value, 1, g_startup.thread_limit));
+  if (!read_number(row.keyword, args, reply, value)) return;
+  const int32_t top = std::min(row.maximum, g_startup.thread_limit);
+  bool saved = value == number_of(row) || store_if_changed(row, std::clamp(value, row.minimum, top));
   write_host_text(reply, "%s set to %d%s", row.keyword, number_of(row).load(), kept_note(saved));
 }
 
@@ -212,6 +214,19 @@ const SetCommand OTHER_SET_COMMANDS[] = {
 };
 
 }  // namespace
+
+void apply_setting_number(const SettingRow& row, int32_t value) {
+  switch (row.rule) {
+    case SetRule::flag:
+      number_of(row) = value != 0;
+      return;
+    case SetRule::dither_offset:
+      rebuild_dither_table(value);  // keeps the offset in its setting
+      return;
+    default:
+      number_of(row) = value;
+  }
+}
 
 int32_t run_set_command(const char* keyword, const char* args, char* reply) {
   if (const SettingRow* row = find_setting(keyword)) {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "eval/dither.h"
 #include "interface/base/log.h"
-#include "interface/base/settings.h"
+#include "interface/base/setting_table.h"
+#include "interface/command.h"
 
 namespace qb {
 namespace {
@@ -41,6 +41,8 @@ const char* ini_error_text(IniError error) {
       return "stoi argument out of range";
     case IniError::unterminated_quote:
       return "unterminated quoted value";
+    case IniError::outside_range:
+      return "outside the setting's range";
     default:
       return "";
   }
@@ -76,13 +78,12 @@ IniError parse_ini_number(const std::string& value, int32_t& out) {
 }
 
 IniError apply_ini_entry(const IniEntry& entry) {
-  bool known = entry.key == "drawpieces" || entry.key == "dither" || entry.key == "dither-offset";
-  if (!known) return IniError::none;
+  const SettingRow* row = find_setting(entry.key.c_str());
+  if (!row || !row->in_ini) return IniError::none;
   int32_t n = 0;
   if (IniError error = parse_ini_number(entry.value, n); error != IniError::none) return error;
-  if (entry.key == "drawpieces") g_settings.drawpieces = n;
-  else if (entry.key == "dither") g_settings.dither = n != 0;
-  else rebuild_dither_table(n);
+  if (!row->in_range(n)) return IniError::outside_range;
+  apply_setting_number(*row, n);
   return IniError::none;
 }
 

@@ -13,12 +13,6 @@ bool load_number(const char* name, int32_t& out) {
   return true;
 }
 
-int32_t load_number_or(const char* name, int32_t missing) {
-  int32_t value = missing;
-  load_number(name, value);
-  return value;
-}
-
 bool load_text(const char* name, TextSetting& field) {
   char text[platform::SETTING_TEXT_SIZE];
   if (!platform::read_setting_text(name, text, sizeof text)) return false;
@@ -45,11 +39,24 @@ bool save_text(const char* name, const std::string& value) {
   return log_store_outcome(name, platform::write_setting_text(name, value.c_str()));
 }
 
+bool load_setting_number(const SettingRow& row, int32_t& out) {
+  int32_t value;
+  if (!load_number(row.stored_as, value)) return false;
+  if (!row.in_range(value)) {
+    log_printf("stored %s of %d refused: outside %s\n", row.stored_as, value, range_text(row).c_str());
+    return false;
+  }
+  out = value;
+  return true;
+}
+
 void load_stored_settings() {
   for (const SettingRow& row : SETTING_ROWS) {
     if (row.at_startup != AtStartup::load) continue;
     if (row.number) {
-      g_settings.*row.number = load_number_or(row.stored_as, row.default_number);
+      int32_t value = row.default_number;
+      load_setting_number(row, value);
+      g_settings.*row.number = value;
     } else if (!load_text(row.stored_as, g_settings.*row.text)) {
       set_text_setting(g_settings.*row.text, row.default_text);
     }

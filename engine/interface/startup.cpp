@@ -80,19 +80,19 @@ void log_start_time() {
 }
 
 // Both sizes come from the store, or both from the RAM rule (and are then
-// stored). Sizes of 0 or "negative" (above 2^31) would leave the engine
-// without a hash table, so they count as missing.
+// stored). Sizes outside their range (0, or "negative": above 2^31) would
+// leave the engine without a hash table, so they count as missing.
 void read_memory_settings(int32_t ram_mb) {
-  const char* hash_name = setting_row<&EngineSettings::hashsize>().stored_as;
-  const char* cache_name = setting_row<&EngineSettings::dbmbytes>().stored_as;
+  const SettingRow& hash_row = setting_row<&EngineSettings::hashsize>();
+  const SettingRow& cache_row = setting_row<&EngineSettings::dbmbytes>();
   int32_t hash = 0, cache = 0;
-  bool stored = load_number(cache_name, cache) && load_number(hash_name, hash) && hash > 0 && cache > 0;
+  bool stored = load_setting_number(cache_row, cache) && load_setting_number(hash_row, hash);
   if (!stored) {
     MemorySizes sizes = memory_sizes_for_ram(ram_mb);
     hash = sizes.hashsize;
     cache = sizes.dbmbytes;
-    save_number(cache_name, cache);
-    save_number(hash_name, hash);
+    save_number(cache_row.stored_as, cache);
+    save_number(hash_row.stored_as, hash);
   }
   g_settings.hashsize = hashsize_in_force(hash, ram_mb);  // a stored size the RAM cannot hold
   g_settings.dbmbytes = cache;
@@ -103,12 +103,14 @@ void count_processors() {
   g_startup.thread_limit = std::min(g_startup.processor_count, MAX_SEARCH_THREADS);
 }
 
-// The stored thread count, within what this machine has; and the settings
+// The stored thread count, capped at what this machine has; and the settings
 // that every start begins from their defaults.
 void read_play_settings() {
   const SettingRow& threads = setting_row<&EngineSettings::searchthreads>();
-  int32_t stored = load_number_or(threads.stored_as, threads.default_number);
-  g_settings.searchthreads = std::clamp(stored, 1, g_startup.thread_limit);
+  int32_t stored = threads.default_number;
+  load_setting_number(threads, stored);
+  g_settings.searchthreads =
+      std::clamp(stored, threads.minimum, std::min(threads.maximum, g_startup.thread_limit));
   for (const SettingRow& row : SETTING_ROWS)
     if (row.at_startup == AtStartup::restore) g_settings.*row.number = row.default_number;
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <set>
 
 #include "board/fen.h"
 #include "eval/dither.h"
+#include "eval/eval_trace.h"
 #include "eval/evaluate.h"
 #include "eval/gather.h"
 #include "eval/terms.h"
@@ -175,6 +177,68 @@ TEST_F(Evaluation, WithoutWeightsOnlyTheBuiltInScalarsCount) {
   int up = eval(parse("B:W25,26:B5,6,7"), BLACK);
   EXPECT_GT(up, 80);
   EXPECT_LT(up, 130);
+}
+
+// The trace is the evaluation's own sum: its terms, blended, capped, rounded
+// and dithered as the evaluation does it, give evaluate()'s score, with and
+// without weights and dither; each scalar term counts what its position term
+// says and each pattern names the slots the gather finds.
+TEST_F(Evaluation, TracedTermsSumToTheEvaluation) {
+  std::string empty = qbtest::make_temp_dir("no-weights") + "/";
+  rebuild_dither_table(3);
+  std::mt19937 rng(23);
+  for (int n = 0; n < 4000; ++n) {
+    if (n == 2000) {
+      ASSERT_FALSE(load_weights(empty.c_str()));
+    }
+    const bool weights = n < 2000;
+    Position p = evaltest::random_position(rng, 24, n % 2 == 0);
+    Side side = Side(n & 1);
+    g_settings.dither = n % 3 == 0;
+    PieceSummary s = make_piece_summary(p);
+    const int score = evaluate(p, side, s);
+
+    EvalTrace trace;
+    ASSERT_EQ(evaluate_traced(p, side, trace), score) << n;
+    int64_t og = 0, eg = 0;
+    for (const TracedTerm& term : trace.terms) {
+      og += term.og;
+      eg += term.eg;
+    }
+    int32_t black = round_to_even(soft_cap(scale_blend(og * trace.phase + eg * (MAX_PHASE - trace.phase))));
+    black += trace.dither;
+    ASSERT_EQ(side == BLACK ? black : -black, score) << n;
+    ASSERT_EQ(trace.dither, g_settings.dither ? dither_offset(p, g_dither_seed) : 0);
+
+    ASSERT_EQ(trace.phase, game_phase(s.black_men_mask, s.white_men_mask));
+    EXPECT_EQ(trace.terms[TERM_MEN].count, s.black_men - s.white_men);
+    EXPECT_EQ(trace.terms[TERM_TEMPO].count, tempo_term(s.black_men_mask, s.white_men_mask));
+    EXPECT_EQ(trace.terms[TERM_BALANCE].count, balance_term(s.black_men_mask, s.white_men_mask));
+    EXPECT_EQ(trace.terms[TERM_FIRST_KING].added, p.kings != 0);
+    EXPECT_EQ(trace.block, !weights ? -1 : p.kings ? KINGS_BLOCK : NO_KINGS_BLOCK);
+    if (!weights) continue;
+    PatternSlots slots = pattern_slots_by(GatherPath::PORTABLE, s, trace.block);
+    for (int k = 0; k < PATTERNS_PER_BLOCK; ++k) {
+      EXPECT_TRUE(trace.terms[TERM_PATTERN_1 + k].added);
+      EXPECT_EQ(trace.terms[TERM_PATTERN_1 + k].black_slot, slots.black[k]);
+      EXPECT_EQ(trace.terms[TERM_PATTERN_1 + k].white_slot, slots.white[k]);
+    }
+  }
+}
+
+// The text names every term added and ends with the score for the side to
+// move.
+TEST_F(Evaluation, TraceTextShowsEachTermAndTheScore) {
+  Position p = parse("W:W18,22,K30:B5,9,K10,K11");
+  EvalTrace trace;
+  int score = evaluate_traced(p, WHITE, trace);
+  std::string text = eval_trace_text(trace, WHITE);
+  for (int term = 0; term < EVAL_TERM_COUNT; ++term)
+    EXPECT_NE(text.find(std::string(eval_term_name(term)) + " "), std::string::npos) << eval_term_name(term);
+  EXPECT_NE(text.find("Weights block: kings."), std::string::npos) << text;
+  char last[64];
+  std::snprintf(last, sizeof last, "Score: %+d for White to move", score);
+  EXPECT_NE(text.find(last), std::string::npos) << text;
 }
 
 TEST(PieceSummary, CountsAndMasks) {

@@ -11,7 +11,7 @@ refused=2
 failures=0
 
 commands=("quillbar" "quillbar perft" "quillbar play" "quillbar match" "quillbar analyse"
-          "quillbar review" "quillbar move" "quillbar command" "quillbar engine-server" "quillbar bench"
+          "quillbar review" "quillbar move" "quillbar command" "quillbar engine-server" "quillbar bench" "quillbar eval"
           "tbgen" "tbgen build" "tbgen verify" "tbgen bench" "bookgen" "selfplay" "train")
 [ -n "$(cd "$bin" && ./quillbar --help | grep -w serve)" ] && commands+=("quillbar serve")
 
@@ -23,6 +23,7 @@ mistakes=(
   "quillbar match --resume|--resume"
   "quillbar bench --depth 0|--depth"
   "quillbar perft --depth 31|--depth"
+  "quillbar eval --fen nonsense|nonsense"
   "quillbar review|game"
   "quillbar review game.pdn --time 0|--time"
   "tbgen build|-n"

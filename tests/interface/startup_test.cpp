@@ -134,6 +134,49 @@ TEST_F(StartupSteps, AnUnreadableSettingsFileIsKeptAsideAndLogged) {
   EXPECT_NE(text.find("could not be read; kept as " + dir + "/registry.reg.bad"), std::string::npos) << text;
 }
 
+// A stored number outside its setting's range is refused at start-up and
+// logged, and the setting starts as if nothing had been stored; a number
+// within it is used and nothing is said.
+TEST_F(StartupSteps, StoredNumbersOutsideTheirRangeAreRefusedAndLogged) {
+  g_startup.thread_limit = 4;
+  struct Case {
+    const char* name;
+    uint32_t stored;
+    Setting EngineSettings::*field;
+    int32_t in_force;
+    const char* logged;  // nullptr: nothing refused
+  };
+  const Case cases[] = {
+      {"HashSize", 0, &EngineSettings::hashsize, 128, "stored HashSize of 0 refused: outside 1 and up\n"},
+      {"HashSize", 0xFFFFFFFF, &EngineSettings::hashsize, 128,
+       "stored HashSize of -1 refused: outside 1 and up\n"},
+      {"HashSize", 64, &EngineSettings::hashsize, 64, nullptr},
+      {"DBMbytes", 0, &EngineSettings::dbmbytes, 5888, "stored DBMbytes of 0 refused: outside 1 and up\n"},
+      {"DBMbytes", 0x80000000, &EngineSettings::dbmbytes, 5888,
+       "stored DBMbytes of -2147483648 refused: outside 1 and up\n"},
+      {"DBMbytes", 1, &EngineSettings::dbmbytes, 1, nullptr},
+      {"search_threads", 0, &EngineSettings::searchthreads, 1,
+       "stored search_threads of 0 refused: outside 1 and up\n"},
+      {"search_threads", 0xFFFFFFFE, &EngineSettings::searchthreads, 1,
+       "stored search_threads of -2 refused: outside 1 and up\n"},
+      {"search_threads", 3, &EngineSettings::searchthreads, 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.stored));
+    platform::write_setting_number("HashSize", 64);
+    platform::write_setting_number("DBMbytes", 100);
+    platform::write_setting_number("search_threads", 2);
+    platform::write_setting_number(c.name, c.stored);
+    { std::ofstream truncate(g_log_path); }
+    startup::read_memory_settings(8192);
+    startup::read_play_settings();
+    EXPECT_EQ(g_settings.*c.field, c.in_force);
+    std::ifstream log(g_log_path);
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_EQ(text, c.logged ? c.logged : "");
+  }
+}
+
 TEST_F(StartupSteps, StoredValuesAreRead) {
   platform::write_setting_text("DBPath", "/data/wld");
   platform::write_setting_text("MtcPath", "/data/mtc");

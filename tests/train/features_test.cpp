@@ -55,6 +55,8 @@ TEST(Features, TrainerScoresEqualTheEngineEvaluation) {
     PieceSummary s = make_piece_summary(p);
     int engine = evaluate(p, BLACK, s);
     ASSERT_EQ(black_score(extract_features(p), g_weights), engine) << i;
+    // Term by term too, against the engine's own trace.
+    ASSERT_EQ(terms_apart(p), "") << i;
   }
   g_log_path.clear();
 }

@@ -8,16 +8,14 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "board/fen.h"
 #include "board/movetext.h"
 #include "command_line.h"
 #include "commands.h"
-#include "eval/weights.h"
+#include "engine_weights.h"
 #include "interface/base/settings.h"
-#include "paths.h"
 #include "search/fixed_depth.h"
 #include "search/threads.h"
 
@@ -70,17 +68,6 @@ const char* const BENCH_POSITIONS[] = {
     "W:W28,32:B9,K14",
     "B:W25,26,30:B5,6,K15",
 };
-
-// The weights the engine would use: engines/ in the current directory, as
-// the engine looks for them, else engines/ beside this program.
-std::string load_engine_weights() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::string dirs[] = {"engines/", (fs::path(host::executable_dir()) / "engines/").string()};
-  for (const std::string& dir : dirs)
-    if (fs::exists(dir + qb::KINGS_WEIGHTS_FILE, ec) && qb::load_weights(dir.c_str())) return dir;
-  return "";
-}
 
 struct BenchLine {
   uint64_t nodes;
@@ -135,7 +122,7 @@ int run_bench(const Args& args) {
   threads = qb::start_search_threads(threads);
   qb::g_settings.searchthreads.store(threads);
   qb::start_unhosted_searches(BENCH_HASH_MB);
-  std::string weights = load_engine_weights();
+  std::string weights = host::load_engine_weights();
   std::printf("Weights: %s\n", weights.empty() ? "none found, material only" : weights.c_str());
 
   uint64_t total = 0;

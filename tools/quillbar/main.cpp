@@ -26,6 +26,7 @@ const Command COMMANDS[] = {
     {"engine-server", run_engine_server, "serve one engine library on stdin/stdout (internal)"},
     {"bench", run_bench,
      "search fixed positions to a fixed depth: bench [--depth N] [--threads N] [--verbose]"},
+    {"eval", run_eval, "the static evaluation term by term: eval [--fen FEN]"},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "train/features.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "eval/bit_reversal.h"
 #include "eval/evaluate.h"
@@ -46,20 +47,47 @@ Features extract_features(const Position& p) {
   return f;
 }
 
-BlendSums blend_sums(const Features& f, const EvalWeights& w) {
-  BlendSums b;
-  auto add = [&](WeightPair pair, int times) {
-    b.og += pair.og * times;
-    b.eg += pair.eg * times;
-  };
+TermSums term_sums(const Features& f, const EvalWeights& w) {
+  TermSums terms{};
   for (int k = 0; k < PATTERNS_PER_BLOCK; ++k) {
     const WeightPair* table = f.block == KINGS_BLOCK ? w.kings.patterns[k] : w.no_kings.patterns[k];
-    add(table[f.black_slot[k]], 1);
-    add(table[f.white_slot[k]], -1);
+    const WeightPair black = table[f.black_slot[k]], white = table[f.white_slot[k]];
+    terms[TERM_PATTERN_1 + k] = BlendSums{black.og - white.og, black.eg - white.eg};
   }
   // The scalar pairs always come from the kings block.
-  for (int i = 0; i < SCALAR_COUNT; ++i) add(w.kings.scalars[i], f.scalar[i]);
+  static constexpr EvalTerm TERM_OF_SCALAR[SCALAR_COUNT] = {TERM_BALANCE, TERM_TEMPO, TERM_MEN,
+                                                            TERM_MULTI_KINGS, TERM_FIRST_KING};
+  for (int i = 0; i < SCALAR_COUNT; ++i) {
+    const WeightPair pair = w.kings.scalars[i];
+    terms[TERM_OF_SCALAR[i]] = BlendSums{int64_t(pair.og) * f.scalar[i], int64_t(pair.eg) * f.scalar[i]};
+  }
+  return terms;
+}
+
+BlendSums blend_sums(const Features& f, const EvalWeights& w) {
+  BlendSums b;
+  for (const BlendSums& term : term_sums(f, w)) {
+    b.og += term.og;
+    b.eg += term.eg;
+  }
   return b;
+}
+
+std::string terms_apart(const Position& p) {
+  EvalTrace trace;
+  evaluate_traced(p, BLACK, trace);
+  const TermSums trainer = term_sums(extract_features(p), g_weights);
+  std::string text;
+  for (int term = 0; term < EVAL_TERM_COUNT; ++term) {
+    const TracedTerm& engine = trace.terms[term];
+    if (engine.og == trainer[term].og && engine.eg == trainer[term].eg) continue;
+    char line[160];
+    std::snprintf(line, sizeof line, "  %s: engine %d/%d, trainer %lld/%lld (opening/endgame)\n",
+                  eval_term_name(term), int(engine.og), int(engine.eg), (long long)trainer[term].og,
+                  (long long)trainer[term].eg);
+    text += line;
+  }
+  return text;
 }
 
 int black_score(const Features& f, const EvalWeights& w) {

@@ -3,9 +3,12 @@
 // fits exactly the function the engine computes.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "board/position.h"
+#include "eval/eval_trace.h"
 #include "eval/weights.h"
 
 namespace qb::train {
@@ -25,6 +28,15 @@ struct BlendSums {
   int64_t og = 0, eg = 0;
 };
 BlendSums blend_sums(const Features& f, const EvalWeights& w);
+
+// The same sums term by term, in the order of the engine's trace (EvalTerm).
+using TermSums = std::array<BlendSums, EVAL_TERM_COUNT>;
+TermSums term_sums(const Features& f, const EvalWeights& w);
+
+// Where the trainer's reading of `p` parts from the engine's own trace of
+// its evaluation (from the loaded weights): a line for each term whose
+// values differ, empty when they agree.
+std::string terms_apart(const Position& p);
 
 // The engine's score for Black (no dither) from loaded, scaled weights:
 // blend, scale, soft cap and even rounding as the evaluation does them.

@@ -25,11 +25,28 @@ void reset_settings(EngineSettings& settings) {
 
 EngineSettings g_settings;
 
+std::string range_text(const SettingRow& row) {
+  const bool low = row.minimum != NO_MINIMUM, high = row.maximum != NO_MAXIMUM;
+  if (low && high) return std::to_string(row.minimum) + " to " + std::to_string(row.maximum);
+  if (low) return std::to_string(row.minimum) + " and up";
+  if (high) return "up to " + std::to_string(row.maximum);
+  return "";
+}
+
+namespace {
+
+const SettingRow* row_of_log_line(int line) {
+  for (const SettingRow& row : SETTING_ROWS)
+    if (row.log_line == line) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
 void log_database_settings() {
-  for (const SettingRow& row : SETTING_ROWS) {
-    if (!row.log_label) break;
-    if (row.number) log_printf("%s: %d\n", row.log_label, int(g_settings.*row.number));
-    else log_printf("%s: %s\n", row.log_label, get_text_setting(g_settings.*row.text).c_str());
+  for (int line = 1; const SettingRow* row = row_of_log_line(line); ++line) {
+    if (row->number) log_printf("%s: %d\n", row->log_label, int(g_settings.*row->number));
+    else log_printf("%s: %s\n", row->log_label, get_text_setting(g_settings.*row->text).c_str());
   }
   log_text("\n");
 }
