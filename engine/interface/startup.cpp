@@ -190,7 +190,7 @@ void shutdown_engine() {
   }
   stop_search_threads();
   free_book();
-  close_databases();  // the hash table with them
+  close_databases(TT_MEMORY);  // the hash table with them
   platform::release_instance();
   reopen_searching_exports();
 }
@@ -198,7 +198,7 @@ void shutdown_engine() {
 void prepare_engine_for_move(const MoveRequest& request) {
   publish_stop_flag(request.stop);
   initialise_engine();
-  init_databases(request.status);
+  init_databases(request.status, TT_MEMORY);
   tt_allocate_for_settings();
 }
 

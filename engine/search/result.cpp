@@ -1,8 +1,8 @@
 #include "search/result.h"
 
 #include "board/bitops.h"
+#include "game/history.h"
 #include "interface/base/settings.h"
-#include "search/game_history.h"
 
 namespace qb {
 

@@ -8,8 +8,9 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "game/database_port.h"
+#include "game/score.h"
 #include "search/depth.h"
-#include "search/score.h"
 
 namespace qb {
 
@@ -86,6 +87,8 @@ bool tt_allocate(uint32_t size_mb);
 bool tt_allocate_for_settings();
 // Frees the table; the next allocation rebuilds it empty.
 void tt_free();
+// The table's two steps for whoever opens the endgame databases.
+constexpr HashTableMemory TT_MEMORY{tt_free, tt_allocate_for_settings};
 // Advances the age for a new search and rebuilds the replacement weights.
 void tt_new_search();
 

@@ -6,12 +6,12 @@
 
 #include "endgame/databases.h"
 #include "endgame/identify.h"
-#include "interface/command.h"
 #include "interface/base/engine_status.h"
 #include "interface/base/host_text.h"
 #include "interface/base/log.h"
-#include "interface/startup.h"
 #include "interface/base/settings.h"
+#include "interface/command.h"
+#include "interface/startup.h"
 #include "search/db_probe.h"
 #include "search/tt.h"
 #include "support/temp_env.h"
@@ -30,7 +30,7 @@ std::string command(const std::string& text) {
 
 std::string init_again() {
   char status[qb::HOST_TEXT_SIZE] = "";
-  qb::init_databases(status);
+  qb::init_databases(status, qb::TT_MEMORY);
   return status;
 }
 

@@ -12,19 +12,19 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "eval/weights.h"
+#include "game/history.h"
 #include "interface/base/settings.h"
 #include "interface/base/stop.h"
 #include "search/db_probe.h"
 #include "search/deepening.h"
-#include "search/game_history.h"
 #include "search/move_order.h"
 #include "search/search.h"
 #include "search/search_state.h"
+#include "search/search_support.h"
 #include "search/split.h"
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
-#include "search/search_support.h"
 
 namespace {
 using namespace qb;
