@@ -175,7 +175,7 @@ void init_databases(char* status) {
     close_aux();
     // The hash table comes first, so that it gets its memory before the
     // database cache does.
-    tt_allocate_for_settings();
+    tt_allocate_for_setting(g_settings.hashsize);
     if (wld_enabled() && !open_wld(status)) {
       g_aux.pieces = 0;
       publish();

@@ -46,9 +46,8 @@ inline int db_win_score(const PieceSummary& s, Side side, Side winner) {
   return mover_view(side, g_search_db.score_win(s, winner));
 }
 
-// Remaining depth, in plies, at or below which lookups are conditional.
-inline int conditional_lookup_plies() {
-  return g_settings.conditional_lookup_plies.load(std::memory_order_relaxed);
-}
+// Remaining depth, in plies, at or below which lookups are conditional: the
+// setting as it stood when the move was prepared.
+inline int conditional_lookup_plies() { return g_search.conditional_lookup_plies; }
 
 }  // namespace qb
