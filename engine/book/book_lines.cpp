@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "board/movetext.h"
-#include "search/score.h"
+#include "game/score.h"
 
 namespace qb {
 

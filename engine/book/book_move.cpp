@@ -5,9 +5,9 @@
 #include "book/book.h"
 #include "book/book_lines.h"
 #include "book/random.h"
+#include "game/history.h"
 #include "interface/base/host_text.h"
 #include "interface/base/settings.h"
-#include "search/game_history.h"
 
 namespace qb {
 

@@ -6,6 +6,7 @@
 #include "board/bitops.h"
 #include "endgame/db_score.h"
 #include "endgame/identify.h"
+#include "game/database_port.h"
 #include "interface/base/engine_status.h"
 #include "interface/base/host_text.h"
 #include "interface/base/log.h"
@@ -13,8 +14,6 @@
 #include "interface/base/setting_text.h"
 #include "interface/base/settings.h"
 #include "platform/platform.h"
-#include "search/db_probe.h"
-#include "search/tt.h"
 
 namespace qb {
 
@@ -163,19 +162,19 @@ bool within_wld_limits(const Position& p) {
   return black + white <= g_wld.max_pieces && std::max(black, white) <= g_wld.max_per_side;
 }
 
-void init_databases(char* status) {
+void init_databases(char* status, const HashTableMemory& table) {
   if (g_db_initialized && !g_wld_reopen && !g_aux_reopen) return;
   log_database_settings();
 
   if (!g_db_initialized || g_wld_reopen) {
     g_wld_reopen = false;
     g_aux_reopen = true;
-    tt_free();
+    table.release();
     reset_wld_record();
     close_aux();
     // The hash table comes first, so that it gets its memory before the
     // database cache does.
-    tt_allocate_for_setting(g_settings.hashsize);
+    table.reserve();
     if (wld_enabled() && !open_wld(status)) {
       g_aux.pieces = 0;
       publish();
@@ -187,11 +186,11 @@ void init_databases(char* status) {
   publish();
 }
 
-void close_databases() {
+void close_databases(const HashTableMemory& table) {
   close_aux();
   g_aux.pieces = 0;
   reset_wld_record();
-  tt_free();
+  table.release();
   // A later start-up must open them again rather than trust closed handles.
   g_db_initialized = false;
   publish();

@@ -9,6 +9,7 @@
 
 #include "board/position.h"
 #include "endgame/driver_binding.h"
+#include "game/database_port.h"
 
 namespace qb {
 
@@ -44,13 +45,13 @@ extern bool g_db_initialized;
 // Does a position with these counts lie within the WLD database's limits?
 bool within_wld_limits(const Position& p);
 
-// Brings the databases and the hash table up to date with the settings;
+// Brings the databases and the hash `table` up to date with the settings;
 // progress and failures are written into the host's `status` text. Runs on
 // the host's thread while no search runs.
-void init_databases(char* status);
+void init_databases(char* status, const HashTableMemory& table);
 
 // Closes both databases, empties the WLD record and frees the hash table.
-void close_databases();
+void close_databases(const HashTableMemory& table);
 
 // The pauses after a failure, so that a user can read its text in the host
 // before the search overwrites it. Tests shorten them.

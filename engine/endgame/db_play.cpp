@@ -8,10 +8,10 @@
 #include "board/movetext.h"
 #include "endgame/identify.h"
 #include "endgame/resolve.h"
+#include "game/history.h"
+#include "game/score.h"
 #include "interface/base/host_text.h"
 #include "platform/platform.h"
-#include "search/game_history.h"
-#include "search/score.h"
 
 namespace qb {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "board/bitops.h"
-#include "search/score.h"
+#include "game/score.h"
 
 namespace qb {
 

@@ -6,9 +6,9 @@
 #include "board/movegen.h"
 #include "endgame/databases.h"
 #include "endgame/resolve.h"
+#include "game/history.h"
+#include "game/score.h"
 #include "platform/platform.h"
-#include "search/game_history.h"
-#include "search/score.h"
 
 namespace qb {
 

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <exception>
 
-#include "interface/busy.h"
-#include "interface/exports.h"
+#include "game/score.h"
 #include "interface/base/host_text.h"
 #include "interface/base/log.h"
-#include "interface/startup.h"
 #include "interface/base/stop.h"
+#include "interface/busy.h"
+#include "interface/exports.h"
+#include "interface/startup.h"
 #include "search/best_moves.h"
 #include "search/root_search.h"
-#include "search/score.h"
 #include "search/time_control.h"
 
 namespace qb {

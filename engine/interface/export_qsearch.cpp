@@ -8,9 +8,9 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "eval/evaluate.h"
+#include "game/score.h"
 #include "interface/exports.h"
 #include "search/db_probe.h"
-#include "search/score.h"
 
 namespace qb {
 namespace {

@@ -6,17 +6,17 @@
 #include <atomic>
 #include <exception>
 
+#include "game/history.h"
 #include "interface/about.h"
-#include "interface/busy.h"
-#include "interface/command.h"
 #include "interface/base/host_text.h"
 #include "interface/base/log.h"
 #include "interface/base/settings.h"
-#include "interface/startup.h"
 #include "interface/base/stop.h"
+#include "interface/busy.h"
+#include "interface/command.h"
+#include "interface/startup.h"
 #include "platform/platform.h"
 #include "search/driver.h"
-#include "search/game_history.h"
 #include "search/result.h"
 #include "search/time_control.h"
 

@@ -15,4 +15,8 @@ SearchSettings search_settings_now() {
   };
 }
 
+bool tt_allocate_for_settings() {
+  return tt_allocate_for_setting(g_settings.hashsize.load(std::memory_order_relaxed));
+}
+
 }  // namespace qb

@@ -191,7 +191,7 @@ void shutdown_engine() {
   }
   stop_search_threads();
   free_book();
-  close_databases();  // the hash table with them
+  close_databases(TT_MEMORY);  // the hash table with them
   platform::release_instance();
   reopen_searching_exports();
 }
@@ -200,7 +200,7 @@ void prepare_engine_for_move(MoveRequest& request) {
   publish_stop_flag(request.stop);
   initialise_engine();
   request.settings = search_settings_now();
-  init_databases(request.status);
+  init_databases(request.status, TT_MEMORY);
   tt_allocate_for_setting(request.settings.hash_mb);
 }
 

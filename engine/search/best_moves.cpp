@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/history.h"
+#include "game/score.h"
 #include "interface/base/host_text.h"
 #include "interface/base/log.h"
 #include "interface/base/stop.h"
 #include "search/deepening.h"
-#include "search/game_history.h"
 #include "search/iterations.h"
 #include "search/root_search.h"
-#include "search/score.h"
 #include "search/search_root.h"
 #include "search/time_control.h"
 

@@ -4,8 +4,8 @@
 // positions stand on the evaluation or on the endgame databases.
 #include "board/movegen.h"
 #include "eval/evaluate.h"
+#include "game/history.h"
 #include "search/db_probe.h"
-#include "search/game_history.h"
 #include "search/poll.h"
 #include "search/search.h"
 #include "search/search_state.h"

@@ -7,13 +7,13 @@
 #include "book/book.h"
 #include "book/book_move.h"
 #include "endgame/db_play.h"
+#include "game/score.h"
 #include "interface/base/host_text.h"
 #include "interface/base/log.h"
 #include "interface/base/stop.h"
 #include "search/deepening.h"
 #include "search/report.h"
 #include "search/root_db_checks.h"
-#include "search/score.h"
 #include "search/time_control.h"
 
 namespace qb {

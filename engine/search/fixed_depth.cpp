@@ -1,8 +1,8 @@
 #include "search/fixed_depth.h"
 
 #include "board/movegen.h"
+#include "game/history.h"
 #include "interface/base/stop.h"
-#include "search/game_history.h"
 #include "search/search_root.h"
 #include "search/search_state.h"
 #include "search/tt.h"

@@ -7,8 +7,8 @@
 
 #include "board/movegen.h"
 #include "eval/evaluate.h"
+#include "game/history.h"
 #include "search/db_probe.h"
-#include "search/game_history.h"
 #include "search/move_loop.h"
 #include "search/move_order.h"
 #include "search/poll.h"

@@ -1,7 +1,7 @@
 #include "search/result.h"
 
 #include "board/bitops.h"
-#include "search/game_history.h"
+#include "game/history.h"
 
 namespace qb {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "game/score.h"
 #include "search/move_request.h"
-#include "search/score.h"
 
 // Result codes of getmove, from the view of the side the engine moved for.
 // The search decides them; the exports hand them to the host unchanged.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "game/history.h"
 #include "interface/base/stop.h"
-#include "search/game_history.h"
 #include "search/report.h"
 #include "search/root_search.h"
 #include "search/search_state.h"

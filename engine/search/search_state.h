@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/score.h"
 #include "interface/base/settings.h"
 #include "search/depth.h"
-#include "search/score.h"
 
 namespace qb {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "game/score.h"
 #include "search/depth.h"
-#include "search/score.h"
 
 namespace qb {
 

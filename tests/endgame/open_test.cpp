@@ -6,13 +6,14 @@
 
 #include "endgame/databases.h"
 #include "endgame/identify.h"
-#include "interface/command.h"
 #include "interface/base/engine_status.h"
 #include "interface/base/host_text.h"
 #include "interface/base/log.h"
-#include "interface/startup.h"
 #include "interface/base/settings.h"
+#include "interface/command.h"
+#include "interface/startup.h"
 #include "search/db_probe.h"
+#include "interface/search_settings_now.h"
 #include "search/tt.h"
 #include "support/temp_env.h"
 #include "tables.h"
@@ -30,7 +31,7 @@ std::string command(const std::string& text) {
 
 std::string init_again() {
   char status[qb::HOST_TEXT_SIZE] = "";
-  qb::init_databases(status);
+  qb::init_databases(status, qb::TT_MEMORY);
   return status;
 }
 

@@ -21,6 +21,8 @@
 #include "interface/base/settings.h"
 #include "interface/exports.h"
 #include "interface/startup.h"
+#include "interface/search_settings_now.h"
+#include "search/tt.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -92,7 +94,7 @@ std::string open_databases(const DatabaseSetup& setup) {
   if (g_log_file.empty()) g_log_file = qbtest::make_temp_dir("endgame_log") + "/engine.log";
   qb::g_log_path = g_log_file;
   g_log_mark = fs::exists(g_log_file) ? std::streamoff(fs::file_size(g_log_file)) : 0;
-  qb::close_databases();
+  qb::close_databases(qb::TT_MEMORY);
   qb::g_database_waits = qb::DatabaseWaits{0, 0, 0};
   qb::g_settings.hashsize = TEST_HASH_MB;
   qb::g_settings.dbmbytes = setup.cache_mb;
@@ -104,11 +106,11 @@ std::string open_databases(const DatabaseSetup& setup) {
   qb::g_wld_reopen = false;
   qb::g_aux_reopen = false;
   char status[qb::HOST_TEXT_SIZE] = "";
-  qb::init_databases(status);
+  qb::init_databases(status, qb::TT_MEMORY);
   return status;
 }
 
-void close_all() { qb::close_databases(); }
+void close_all() { qb::close_databases(qb::TT_MEMORY); }
 
 std::string log_since_open() {
   std::ifstream in(g_log_file);

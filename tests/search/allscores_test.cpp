@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "board/movetext.h"
-#include "interface/exports.h"
+#include "fake_move_search.h"
+#include "game/history.h"
 #include "interface/base/host_text.h"
 #include "interface/base/settings.h"
+#include "interface/exports.h"
 #include "search/allscores.h"
 #include "search/driver.h"
-#include "search/game_history.h"
 #include "search/search_root.h"
-#include "fake_move_search.h"
 #include "search_support.h"
 #include "interface/search_settings_now.h"
 

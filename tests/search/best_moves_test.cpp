@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "fake_move_search.h"
+#include "game/history.h"
 #include "interface/base/host_text.h"
 #include "interface/base/settings.h"
 #include "search/best_moves.h"
-#include "search/game_history.h"
 #include "search/search_root.h"
-#include "fake_move_search.h"
 #include "search_support.h"
 #include "interface/search_settings_now.h"
 

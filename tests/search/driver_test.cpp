@@ -4,12 +4,12 @@
 #include <string>
 
 #include "board/bitops.h"
-#include "interface/exports.h"
+#include "game/history.h"
 #include "interface/base/host_text.h"
 #include "interface/base/settings.h"
 #include "interface/base/stop.h"
+#include "interface/exports.h"
 #include "search/driver.h"
-#include "search/game_history.h"
 #include "search/report.h"
 #include "search/search_state.h"
 #include "search/time_control.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "board/fen.h"
-#include "interface/exports.h"
+#include "game/history.h"
 #include "interface/base/settings.h"
-#include "search/game_history.h"
+#include "interface/exports.h"
 #include "search/result.h"
 #include "interface/search_settings_now.h"
 

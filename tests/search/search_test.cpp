@@ -3,10 +3,10 @@
 #include <set>
 #include <string>
 
+#include "game/history.h"
 #include "interface/base/setting_table.h"
 #include "interface/base/stop.h"
 #include "search/db_probe.h"
-#include "search/game_history.h"
 #include "search/search.h"
 #include "search/search_root.h"
 #include "search/result.h"

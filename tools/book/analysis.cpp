@@ -1,9 +1,9 @@
 #include "analysis.h"
 
 #include "eval/weights.h"
+#include "game/score.h"
 #include "interface/base/settings.h"
 #include "search/fixed_depth.h"
-#include "search/score.h"
 #include "search/threads.h"
 #include "interface/search_settings_now.h"
 

@@ -7,7 +7,7 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
-#include "search/score.h"
+#include "game/score.h"
 
 namespace bookgen {
 

@@ -6,10 +6,10 @@
 #include "commands.h"
 #include "engine_process.h"
 #include "game.h"
+#include "game/score.h"  // the mark get_best_moves gives a move outside the margin
 #include "notation.h"
 #include "one_engine.h"
 #include "progress.h"
-#include "search/score.h"  // the mark get_best_moves gives a move outside the margin
 
 namespace host {
 namespace {

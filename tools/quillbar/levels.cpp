@@ -4,7 +4,7 @@
 #include <chrono>
 #include <limits>
 
-#include "search/score.h"
+#include "game/score.h"
 
 namespace host {
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#include "game/score.h"
 #include "notation.h"
 #include "progress.h"
 #include "score_words.h"
-#include "search/score.h"
 
 namespace host {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "search/score.h"
+#include "game/score.h"
 
 namespace host {
 

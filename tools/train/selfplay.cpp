@@ -27,9 +27,11 @@
 #include "eval/weights.h"
 #include "interface/base/setting_text.h"
 #include "interface/base/settings.h"
+#include "interface/search_settings_now.h"
 #include "notation.h"
 #include "openings.h"
 #include "search/fixed_depth.h"
+#include "search/tt.h"
 #include "train/progress.h"
 #include "train/selfplay_chunks.h"
 #include "train/selfplay_game.h"
@@ -132,7 +134,7 @@ bool open_worker_databases(const std::string& dir) {
   qb::set_text_setting(qb::g_settings.dbpath, dir);
   qb::g_database_waits = qb::DatabaseWaits{0, 0, 0};
   char status[1024] = "";
-  qb::init_databases(status);
+  qb::init_databases(status, qb::TT_MEMORY);
   return qb::g_wld.handle != nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "search/score.h"
+#include "game/score.h"
 #include "weights/weights_writer.h"
 
 namespace qb::train {

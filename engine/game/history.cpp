@@ -1,4 +1,4 @@
-#include "search/game_history.h"
+#include "game/history.h"
 
 #include <cstddef>
 

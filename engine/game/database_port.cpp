@@ -1,4 +1,4 @@
-#include "search/db_probe.h"
+#include "game/database_port.h"
 
 namespace qb {
 
