@@ -24,6 +24,7 @@ inline bool search_aborted(int thread) {
   if (stop_requested() && iteration_depth() >= STOP_MIN_DEPTH) return true;
   if (thread != 0 || ++g_search.poll_counter < POLL_INTERVAL) return false;
   g_search.poll_counter = 0;
+  poll_host();
   return hard_limit_reached();
 }
 

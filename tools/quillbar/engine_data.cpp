@@ -15,12 +15,12 @@ std::vector<std::string> missing_data(const std::string& about_text) {
   return lacks;
 }
 
-std::vector<std::string> missing_data(EngineProcess& engine) {
+std::vector<std::string> missing_data(Engine& engine) {
   CommandReply about = engine.command("about");
   return about.ok ? missing_data(about.text) : std::vector<std::string>{};
 }
 
-void warn_of_missing_data(const char* command, const std::string& who, EngineProcess& engine) {
+void warn_of_missing_data(const char* command, const std::string& who, Engine& engine) {
   for (const std::string& lack : missing_data(engine))
     std::fprintf(stderr, "%s: warning: %s %s\n", command, who.c_str(), lack.c_str());
 }

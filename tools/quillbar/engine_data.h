@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "engine.h"
 
 namespace host {
 
@@ -19,9 +19,9 @@ std::vector<std::string> missing_data(const std::string& about_text);
 
 // The engine's lacks, asked through its about command; none when it does
 // not answer.
-std::vector<std::string> missing_data(EngineProcess& engine);
+std::vector<std::string> missing_data(Engine& engine);
 
 // Says each lack on standard error: "<command>: warning: <who> <lack>".
-void warn_of_missing_data(const char* command, const std::string& who, EngineProcess& engine);
+void warn_of_missing_data(const char* command, const std::string& who, Engine& engine);
 
 }  // namespace host

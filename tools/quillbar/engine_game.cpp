@@ -29,19 +29,6 @@ const char* claim_text(int code) {
 
 }  // namespace
 
-GameResult claimed_result(int code, int side) {
-  switch (code) {
-    case 0:
-      return GameResult::DRAW;
-    case 1:
-      return win_for(side);
-    case 2:
-      return win_for(side ^ 1);
-    default:
-      return GameResult::ONGOING;
-  }
-}
-
 Outcome play_engine_game(EngineProcess* engines[2], const GameSetup& setup, GameRecord& record) {
   record = new_game();
   if (setup.opening) {

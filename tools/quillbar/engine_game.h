@@ -34,8 +34,4 @@ struct GameSetup {
 // They may be the same process. Fills `record` and returns how it ended.
 Outcome play_engine_game(EngineProcess* engines[2], const GameSetup& setup, GameRecord& record);
 
-// The result code of getmove as a claim about the game, for the side that
-// just moved: 0 draw, 1 win, 2 loss, 3 nothing.
-GameResult claimed_result(int code, int side);
-
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "engine.h"
 #include "os.h"
 
 namespace host {
@@ -25,79 +26,31 @@ struct EngineConfig {
   std::vector<std::string> optional_commands;
 };
 
-struct MoveRequest {
-  qb::Position position;
-  int side = qb::BLACK;
-  double maxtime = 1.0;
-  int info = 0;
-  int moreinfo = 0;
-  double stop_after = 0;     // seconds, then the host sets playnow (0: never)
-  double give_up_after = 0;  // seconds, then the engine counts as hung
-};
-
-// The engine's own hard limit under a fixed time is three times the move
-// time; past it (plus a second) the host asks for the move at once, and
-// hang_timeout seconds later it gives the engine up as hung.
-constexpr double FIXED_TIME_HARD_FACTOR = 3.0;
-constexpr double STOP_SLACK = 1.0;
-// For a single move asked by a player: generous, since the first move also
-// loads the engine's data.
-constexpr double ONE_MOVE_HANG_TIMEOUT = 60;
-void limit_fixed_time_move(MoveRequest& request, double hang_timeout);
-
-struct MoveReply {
-  bool ok = false;
-  std::string failure;   // why not ok: "crashed (signal 11: ...)", ...
-  int result = 3;        // getmove's result code
-  qb::Position after{};  // the board the engine returned
-  std::string status;    // its status text
-  double seconds = 0;    // wall time of the call
-};
-
-struct CommandReply {
-  bool ok = false;   // false when the engine did not answer
-  int result = 0;    // enginecommand's return value
-  std::string text;  // reply text, or the failure
-};
-
-struct BestMoves {
-  bool ok = false;
-  std::string failure;
-  int result = 0;
-  std::vector<std::pair<qb::Position, int>> moves;  // successor and score
-  std::string text;
-};
-
-using StatusListener = std::function<void(const std::string&)>;
-
-class EngineProcess {
+class EngineProcess : public Engine {
  public:
   EngineProcess() = default;
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;
-  ~EngineProcess() { close(); }
+  ~EngineProcess() override { close(); }
 
   // Starts the server and sends its start-up commands; on failure `error`
   // says why and the process is gone.
   bool start(const EngineConfig& config, std::string& error);
-  bool running() const { return server_.running(); }
-  const std::string& name() const { return name_; }
+  bool running() const override { return server_.running(); }
+  const std::string& name() const override { return name_; }
 
-  MoveReply getmove(const MoveRequest& request, const StatusListener& on_status = {});
-  // `stop_after` seconds (0: never), the host asks for the answer at once:
-  // the engine's own schedule may run past maxtime.
+  MoveReply getmove(const MoveRequest& request, const StatusListener& on_status = {}) override;
   BestMoves best_moves(const qb::Position& p, int side, double maxtime, int margin, int min_depth,
-                       const StatusListener& on_status = {}, double stop_after = 0);
-  CommandReply command(const std::string& text, double timeout = COMMAND_TIMEOUT);
-  // "Move now" from another thread while getmove waits: the engine plays
-  // the best move it has found so far.
-  void request_stop();
+                       const StatusListener& on_status = {}, double stop_after = 0) override;
+  CommandReply command(const std::string& text, double timeout = COMMAND_TIMEOUT) override;
+  // From another thread while getmove waits: the pipe's "stop" sets the
+  // server's playnow flag.
+  void request_stop() override;
 
   // Asks the server to quit, then makes sure it has.
   void close();
 
   static constexpr double START_TIMEOUT = 30;
-  static constexpr double COMMAND_TIMEOUT = 30;
   static constexpr double QUIT_GRACE = 2;  // seconds a server gets to leave or die
 
  private:
@@ -113,12 +66,5 @@ class EngineProcess {
   std::string pending_;     // bytes read past the last line
   std::string name_;
 };
-
-// A fresh engine loads its data (databases, hash table) inside its first
-// move, deaf to "move now": inside a timed move the load ate the move's time
-// and the stop that follows cut the search to a few plies. So a host that
-// times its requests first makes a throw-away move from `like`'s position,
-// which nothing cuts short. False with the reason when the engine failed.
-bool load_engine_data(EngineProcess& engine, const MoveRequest& like, std::string& failure);
 
 }  // namespace host

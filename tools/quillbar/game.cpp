@@ -42,4 +42,17 @@ Outcome rules_outcome(const GameRecord& game, int max_plies) {
   return {};
 }
 
+GameResult claimed_result(int code, int side) {
+  switch (code) {
+    case 0:
+      return GameResult::DRAW;
+    case 1:
+      return win_for(side);
+    case 2:
+      return win_for(side ^ 1);
+    default:
+      return GameResult::ONGOING;
+  }
+}
+
 }  // namespace host

@@ -29,6 +29,10 @@ inline const char* side_name(int side) { return side == qb::WHITE ? "White" : "B
 // "Black wins", "White wins", "Draw", "Game not finished".
 const char* result_words(GameResult result);
 
+// The result code of getmove as a claim about the game, for the side that
+// just moved: 0 draw, 1 win, 2 loss, 3 nothing.
+GameResult claimed_result(int code, int side);
+
 struct PlayedMove {
   qb::Position after;
   std::string text;     // full notation, "1x10x19"

@@ -98,8 +98,8 @@ int level_claim(const Level& level, const std::vector<ScoredMove>& moves) {
   return NO_CLAIM;
 }
 
-MoveReply play_at_level(EngineProcess& engine, const Level& level, const MoveRequest& request,
-                        std::mt19937_64& rng, const StatusListener& on_status) {
+MoveReply play_at_level(Engine& engine, const Level& level, const MoveRequest& request, std::mt19937_64& rng,
+                        const StatusListener& on_status) {
   if (level.full_strength) return engine.getmove(request, on_status);
   auto start = std::chrono::steady_clock::now();
   double seconds = std::min(request.maxtime, level.time_cap);

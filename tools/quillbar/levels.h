@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "engine.h"
 
 namespace host {
 
@@ -53,7 +53,7 @@ int level_claim(const Level& level, const std::vector<ScoredMove>& moves);
 // One move at `level` for the request's position, through the engine. A
 // full-strength level is the engine's getmove; the others ask for every
 // move's score and choose as above. The reply reads as getmove's would.
-MoveReply play_at_level(EngineProcess& engine, const Level& level, const MoveRequest& request,
-                        std::mt19937_64& rng, const StatusListener& on_status = {});
+MoveReply play_at_level(Engine& engine, const Level& level, const MoveRequest& request, std::mt19937_64& rng,
+                        const StatusListener& on_status = {});
 
 }  // namespace host

@@ -25,4 +25,14 @@ inline void set_stop_flag(int32_t value) {
     std::atomic_ref<int32_t>(*flag).store(value, std::memory_order_relaxed);
 }
 
+// In the browser the host has no thread beside the search to set the flag
+// or read the status text: the search calls it now and then instead (see
+// search_aborted), and it may set the flag then. Elsewhere this is nothing.
+#if defined(__EMSCRIPTEN__)
+extern "C" void qb_host_poll(void);
+inline void poll_host() { qb_host_poll(); }
+#else
+inline void poll_host() {}
+#endif
+
 }  // namespace qb

@@ -38,10 +38,14 @@ long memory_total_kb_from_proc() {
 }  // namespace
 
 int processor_count() {
+#if defined(__EMSCRIPTEN__)
+  return 1;  // a module built without threads searches on its caller's one
+#else
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
   long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? int(online < INT_MAX ? online : INT_MAX) : 1;
+#endif
 }
 
 int installed_ram_mb() {

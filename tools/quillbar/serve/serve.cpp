@@ -18,6 +18,7 @@
 #include "own_page.h"
 #include "page_files.h"
 #include "paths.h"
+#include "web_api.h"
 #include "web_games.h"
 #include "web_review.h"
 
@@ -26,9 +27,6 @@ namespace {
 
 constexpr int DEFAULT_PORT = 8080;
 constexpr size_t MAX_BODY = 256 * 1024;  // a long PDN game is a few kB
-constexpr size_t MAX_MOVES = 2000;
-constexpr double MIN_MOVE_TIME = 0.05, MAX_MOVE_TIME = 600;
-constexpr double MAX_CLOCK = 86400;  // a day on the clock
 // Each game has an engine of its own, so its database cache is kept small
 // enough for several games at once: an engine's default cache takes most of
 // the machine's memory and reads a whole 6-piece set into it (1.45 GB a
@@ -50,12 +48,6 @@ std::atomic<bool> g_end_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 void note_end_request(int) { g_end_requested = true; }
 
-// Engines may write any bytes into their texts; JSON carries UTF-8 only, so
-// a byte that is not gives way to U+FFFD rather than an exception.
-std::string json_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 void send_json(httplib::Response& res, int status, const Json& body) {
   res.status = status;
   res.set_content(json_text(body), "application/json");
@@ -65,155 +57,56 @@ void send_error(httplib::Response& res, int status, const std::string& message) 
   send_json(res, status, {{"error", message}});
 }
 
-// The request body as a JSON object; answers 400 itself when it is not one.
-std::optional<Json> body_of(const httplib::Request& req, httplib::Response& res) {
-  Json body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
-    send_error(res, 400, "the request body is not a JSON object");
-    return std::nullopt;
+// The games as the routes see them: each one's engine in a process of its
+// own, on the game's worker thread.
+class TableHost : public GameHost {
+ public:
+  explicit TableHost(GameTable& games) : games_(games) {}
+  std::string open() override { return games_.open(); }
+  bool has(const std::string& id) override { return games_.find(id) != nullptr; }
+  Started think(const std::string& id, const GameRecord& game, const ThinkTime& time, bool new_game,
+                const Level* level, std::string& error) override {
+    auto slot = games_.find(id);
+    if (!slot) {
+      error = "no such game: it has ended (reload the page)";
+      return Started::GONE;
+    }
+    return games_.think(*slot, game, time, new_game, level, error);
   }
-  return body;
-}
+  void move_now(const std::string& id) override {
+    if (auto slot = games_.find(id)) games_.move_now(*slot);
+  }
+  Json analyse(const std::string& id, const GameRecord& game, double seconds, int& status) override {
+    auto slot = games_.find(id);
+    if (!slot) {
+      status = 404;
+      return {{"error", "no such game: it has ended (reload the page)"}};
+    }
+    return games_.analyse(*slot, game, seconds, status);
+  }
+  bool review(const std::string& id, const GameRecord& game, double seconds, int& total, int& status,
+              std::string& error) override {
+    auto slot = games_.find(id);
+    status = 409;
+    error = "the engine is busy with this game; wait for its move or press Move now";
+    return slot && start_review(
+                       *slot, game, seconds, [this] { return games_.engine_config(); }, total, error);
+  }
+  void close(const std::string& id) override { games_.close(id); }
 
-// The JSON types a request's fields may have, in the words of an error.
-struct FieldType {
-  bool (Json::*is)() const noexcept;
-  const char* words;
+ private:
+  GameTable& games_;
 };
-constexpr FieldType TEXT{&Json::is_string, "a text"};
-constexpr FieldType NUMBER{&Json::is_number, "a number"};
-constexpr FieldType FLAG{&Json::is_boolean, "true or false"};
-constexpr FieldType LIST{&Json::is_array, "a list"};
-constexpr FieldType OBJECT{&Json::is_object, "an object"};
-
-// True when the body has no field `name` or one of the type; else answers
-// 400 naming the field, the type it wants and the type it got, before
-// anything starts.
-bool field_ok(const Json& body, const char* name, const FieldType& type, httplib::Response& res) {
-  auto it = body.find(name);
-  if (it == body.end() || ((*it).*type.is)()) return true;
-  send_error(res, 400, "'" + std::string(name) + "' must be " + type.words + ", not " + it->type_name());
-  return false;
-}
-
-bool fields_ok(const Json& body, std::initializer_list<std::pair<const char*, FieldType>> fields,
-               httplib::Response& res) {
-  for (const auto& [name, type] : fields)
-    if (!field_ok(body, name, type, res)) return false;
-  return true;
-}
-
-std::string string_field(const Json& body, const char* name) {
-  auto it = body.find(name);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-// The game a request names by its start FEN and moves, replayed; answers
-// 400 itself when it does not replay.
-std::optional<GameRecord> game_of(const Json& body, httplib::Response& res) {
-  if (!fields_ok(body, {{"fen", TEXT}}, res)) return std::nullopt;
-  std::vector<std::string> moves;
-  auto it = body.find("moves");
-  if (it != body.end()) {
-    if (!it->is_array() || it->size() > MAX_MOVES) {
-      send_error(res, 400, "'moves' must be a list of at most " + std::to_string(MAX_MOVES) + " moves");
-      return std::nullopt;
-    }
-    for (const Json& m : *it) {
-      if (!m.is_string()) {
-        send_error(res, 400, "every move must be a text such as \"11-15\"");
-        return std::nullopt;
-      }
-      moves.push_back(m.get<std::string>());
-    }
-  }
-  GameRecord game;
-  std::string error;
-  if (!replay_game(string_field(body, "fen"), moves, game, error)) {
-    send_error(res, 400, error);
-    return std::nullopt;
-  }
-  return game;
-}
-
-// The optional strength level; answers 400 itself when it names none.
-// Absent, the engine plays its own move.
-std::optional<const Level*> level_of(const Json& body, httplib::Response& res) {
-  auto it = body.find("level");
-  if (it == body.end() || it->is_null()) return nullptr;
-  const Level* level = nullptr;
-  if (it->is_number_integer() && *it >= 1 && *it <= strength_levels().back().number)
-    level = find_level(it->get<int>());
-  if (!level) {
-    send_error(res, 400,
-               "'level' must be a level from 1 to " + std::to_string(strength_levels().back().number));
-    return std::nullopt;
-  }
-  return level;
-}
-
-Json levels_json() {
-  Json out = Json::array();
-  for (const Level& level : strength_levels())
-    out.push_back({{"number", level.number}, {"name", level.name}, {"about", level.about}});
-  return out;
-}
-
-std::optional<double> seconds_of(const Json& body, httplib::Response& res) {
-  auto it = body.find("time");
-  if (it == body.end()) return 1.0;
-  if (!field_ok(body, "time", NUMBER, res)) return std::nullopt;
-  if (*it < MIN_MOVE_TIME || *it > MAX_MOVE_TIME) {
-    send_error(res, 400, "'time' must be seconds from 0.05 to 600");
-    return std::nullopt;
-  }
-  return it->get<double>();
-}
-
-// One number of the page's clock, in seconds from `least` (or just above it)
-// to `most`; answers 400 naming it otherwise.
-std::optional<double> clock_field(const Json& clock, const char* name, double least, bool above, double most,
-                                  httplib::Response& res) {
-  auto it = clock.find(name);
-  double v = it != clock.end() && it->is_number() ? it->get<double>() : -1;
-  if (it == clock.end() || !it->is_number() || v < least || (above && v == least) || v > most) {
-    char range[64];
-    std::snprintf(range, sizeof range, "%s %g to %g", above ? "above" : "from", least, most);
-    send_error(res, 400, "'clock." + std::string(name) + "' must be a number of seconds " + range);
-    return std::nullopt;
-  }
-  return v;
-}
-
-// The engine's time for a move: `time` seconds, or its own `clock`
-// {remaining, increment} in seconds, which its time management spends.
-std::optional<ThinkTime> think_time_of(const Json& body, double seconds, httplib::Response& res) {
-  ThinkTime time;
-  time.control.move_time = seconds;
-  auto it = body.find("clock");
-  if (it == body.end()) return time;
-  if (body.contains("time")) {
-    send_error(res, 400, "give either 'time' or 'clock', not both");
-    return std::nullopt;
-  }
-  auto remaining = clock_field(*it, "remaining", 0, true, MAX_CLOCK, res);
-  auto increment = remaining ? clock_field(*it, "increment", 0, false, MAX_MOVE_TIME, res) : std::nullopt;
-  if (!increment) return std::nullopt;
-  time.control.incremental = true;
-  time.control.increment = *increment;
-  time.remaining = *remaining;
-  return time;
-}
 
 struct Server {
   ServeSettings settings;
   GameTable games{settings};
+  TableHost host{games};
+  ApiSettings api;
   httplib::Server http;
   int port = 0;
-  double first_move_time = 1.0;
-  std::vector<std::string> engine_lacks;  // what the engine lacks of its data, for every page
 
-  explicit Server(const ServeSettings& s) : settings(s), games(s) {}
+  explicit Server(const ServeSettings& s) : settings(s), games(s) { api.max_games = s.max_games; }
 
   bool local_request(const httplib::Request& req) const {
     std::optional<std::string> origin;
@@ -227,22 +120,9 @@ struct Server {
     return slot;
   }
 
-  // A request for a game's engine: which game, the position by its start
-  // and moves, and the seconds to spend. Answers the error itself when any
-  // part is missing or wrong.
-  struct EngineRequest {
-    std::shared_ptr<GameSlot> slot;
-    Json body;
-    GameRecord game;
-    double seconds;
-  };
-  std::optional<EngineRequest> engine_request_of(const httplib::Request& req, httplib::Response& res) {
-    auto slot = slot_of(req, res);
-    auto body = slot ? body_of(req, res) : std::nullopt;
-    auto game = body ? game_of(*body, res) : std::nullopt;
-    auto seconds = game ? seconds_of(*body, res) : std::nullopt;
-    if (!seconds) return std::nullopt;
-    return EngineRequest{slot, std::move(*body), std::move(*game), *seconds};
+  void answer_api(const httplib::Request& req, httplib::Response& res) {
+    Reply reply = answer(host, api, req.method, req.path, req.body);
+    send_json(res, reply.status, reply.body);
   }
 
   void routes();
@@ -331,87 +211,13 @@ void Server::routes() {
     res.set_content("Not found\n", "text/plain");
   });
 
-  http.Post("/api/state", [](const httplib::Request& req, httplib::Response& res) {
-    auto body = body_of(req, res);
-    if (!body) return;
-    if (auto game = game_of(*body, res)) send_json(res, 200, game_state(*game));
-  });
-  http.Get("/api/settings", [this](const httplib::Request&, httplib::Response& res) {
-    send_json(res, 200,
-              {{"time", first_move_time},
-               {"max_games", settings.max_games},
-               {"engine_lacks", engine_lacks},
-               {"levels", levels_json()}});
-  });
-  http.Post("/api/games", [this](const httplib::Request&, httplib::Response& res) {
-    std::string id = games.open();
-    if (id.empty())
-      return send_error(res, 503,
-                        "busy: " + std::to_string(settings.max_games) +
-                            " games already have an engine; close one or try later");
-    send_json(res, 201, {{"id", id}});
-  });
+  // The events stream over HTTP; every other request of the page is
+  // answered as the browser build answers it.
   http.Get(std::string(GAME_PATH) + "/events",
            [this](const httplib::Request& req, httplib::Response& res) { event_stream(req, res); });
-  http.Post(std::string(GAME_PATH) + "/think", [this](const httplib::Request& req, httplib::Response& res) {
-    auto r = engine_request_of(req, res);
-    if (!r || !fields_ok(r->body, {{"new_game", FLAG}, {"clock", OBJECT}}, res)) return;
-    auto time = think_time_of(r->body, r->seconds, res);
-    if (!time) return;
-    if (rules_outcome(r->game, 0).over()) return send_error(res, 400, "the game is over");
-    bool new_game = r->body.value("new_game", false);
-    auto level = level_of(r->body, res);
-    if (!level) return;
-    std::string error;
-    Started started = games.think(*r->slot, r->game, *time, new_game, *level, error);
-    if (started != Started::YES) return send_error(res, started == Started::GONE ? 404 : 409, error);
-    send_json(res, 202, {{"thinking", true}});
-  });
-  http.Post(std::string(GAME_PATH) + "/stop", [this](const httplib::Request& req, httplib::Response& res) {
-    if (auto slot = slot_of(req, res)) {
-      games.move_now(*slot);
-      send_json(res, 200, {{"stopped", true}});
-    }
-  });
-  http.Post(std::string(GAME_PATH) + "/analyse", [this](const httplib::Request& req, httplib::Response& res) {
-    auto r = engine_request_of(req, res);
-    if (!r) return;
-    int status = 200;
-    Json answer = games.analyse(*r->slot, r->game, r->seconds, status);
-    send_json(res, status, answer);
-  });
-  http.Post(std::string(GAME_PATH) + "/review", [this](const httplib::Request& req, httplib::Response& res) {
-    auto r = engine_request_of(req, res);
-    if (!r) return;
-    int total = 0;
-    std::string error;
-    if (!start_review(
-            *r->slot, r->game, r->seconds, [this] { return games.engine_config(); }, total, error))
-      return send_error(res, 409, error);
-    send_json(res, 202, {{"total", total}});
-  });
-  http.Post(std::string(GAME_PATH) + "/close", [this](const httplib::Request& req, httplib::Response& res) {
-    games.close(req.matches[1]);
-    send_json(res, 200, {{"closed", true}});
-  });
-  http.Post("/api/pdn/read", [](const httplib::Request& req, httplib::Response& res) {
-    auto body = body_of(req, res);
-    if (!body || !fields_ok(*body, {{"pdn", TEXT}}, res)) return;
-    Json game;
-    std::string error;
-    if (!read_one_pdn(string_field(*body, "pdn"), game, error)) return send_error(res, 400, error);
-    send_json(res, 200, game);
-  });
-  http.Post("/api/pdn/write", [](const httplib::Request& req, httplib::Response& res) {
-    auto body = body_of(req, res);
-    if (!body) return;
-    auto game = game_of(*body, res);
-    if (!game || !fields_ok(*body, {{"tags", LIST}, {"result", TEXT}, {"notes", LIST}}, res)) return;
-    std::string error;
-    if (!add_notes(body->value("notes", Json::array()), *game, error)) return send_error(res, 400, error);
-    Json tags = body->value("tags", Json::array());
-    send_json(res, 200, {{"pdn", game_pdn(*game, tags, string_field(*body, "result"))}});
-  });
+  http.Get("/api/settings",
+           [this](const httplib::Request& req, httplib::Response& res) { answer_api(req, res); });
+  http.Post("/api/.*", [this](const httplib::Request& req, httplib::Response& res) { answer_api(req, res); });
   http.Get("/help", [](const httplib::Request&, httplib::Response& res) {
     std::string path = find_data_file(std::string("engines/") + qb::HELP_FILE);
     std::error_code ec;
@@ -502,7 +308,7 @@ int run_serve(const Args& args) {
   settings.engine.optional_commands.push_back("set dbmbytes " + std::to_string(db_cache));
 
   Server server(settings);
-  server.first_move_time = first_time;
+  server.api.first_move_time = first_time;
   server.routes();
   server.port = port == 0 ? server.http.bind_to_any_port("127.0.0.1") : port;
   if (server.port <= 0 || (port != 0 && !server.http.bind_to_port("127.0.0.1", port)))
@@ -510,7 +316,7 @@ int run_serve(const Args& args) {
   std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/";
   std::printf("Quillbar serves the board at %s (Ctrl+C ends it)\n", url.c_str());
   std::fflush(stdout);
-  server.engine_lacks = engine_lacks_at_start(settings.engine);  // before it listens
+  server.api.engine_lacks = engine_lacks_at_start(settings.engine);  // before it listens
   if (open && !os::open_in_browser(url))
     std::fprintf(stderr, "serve: cannot start a browser; open %s\n", url.c_str());
 

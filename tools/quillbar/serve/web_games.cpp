@@ -1,12 +1,10 @@
 #include "web_games.h"
 
-#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 
 #include "board/fen.h"
-#include "engine_game.h"
 #include "pdn.h"
 
 namespace host::web {
@@ -14,7 +12,6 @@ namespace {
 
 constexpr size_t KEPT_EVENTS = 64;  // a page that falls further behind reloads the state
 constexpr auto END_WAIT = std::chrono::seconds(30);
-constexpr double MOVE_NOW_SLACK = 0.2;  // seconds past the move time
 
 // A fresh engine's first move loads its data; the player's move then goes
 // as a new game, which clears the throw-away move's history again.
@@ -142,21 +139,6 @@ bool GameTable::ensure_engine(GameSlot& slot, std::string& error, bool* started)
   return false;
 }
 
-MoveRequest think_request(const GameRecord& game, const ThinkTime& time, bool new_game) {
-  GetmoveTime t = encode_time(time.control, time.remaining, new_game);
-  MoveRequest request;
-  request.position = game.position();
-  request.side = game.side_to_move();
-  request.maxtime = t.maxtime;
-  request.info = t.info;
-  request.moreinfo = t.moreinfo;
-  // A player waits for the time they set, not for the engine's own hard
-  // limit of several times it, and an engine on a clock moves before it
-  // falls: the host says "move now" just after either.
-  request.stop_after = (time.control.incremental ? time.remaining : time.control.move_time) + MOVE_NOW_SLACK;
-  return request;
-}
-
 Started GameTable::think(GameSlot& slot, const GameRecord& game, const ThinkTime& time, bool new_game,
                          const Level* level, std::string& error) {
   std::unique_lock<std::mutex> lock(slot.mutex);
@@ -190,19 +172,7 @@ void GameTable::play_move(GameSlot& slot, MoveRequest request, const Level* leve
     };
     MoveReply reply = level ? play_at_level(slot.engine, *level, request, slot.choices, tell_page)
                             : slot.engine.getmove(request, tell_page);
-    if (!reply.ok) failure = "the engine " + reply.failure;
-    for (const LegalMove& m : legal_moves(request.position, request.side)) {
-      if (!reply.ok || !(m.after == reply.after)) continue;
-      move = Json{{"move", move_notation(m)},
-                  {"seconds", reply.seconds},
-                  {"result", reply.result},
-                  {"claim", result_text(claimed_result(reply.result, request.side))},
-                  {"status", status_json(reply.status)},
-                  {"engine", slot.engine.name()}};
-    }
-    if (reply.ok && move.is_null())
-      failure = "the engine played an illegal move, to " +
-                qb::position_text(reply.after, qb::Side(request.side ^ 1));
+    move_event(request, reply, slot.engine.name(), move, failure);
   }
   std::lock_guard<std::mutex> lock(slot.mutex);
   if (failure.empty()) slot.post("move", move);
@@ -223,10 +193,6 @@ void GameTable::move_now(GameSlot& slot) {
   if (review) review->stop();
 }
 
-// Every move searched to its own score: the engine's all-scores search,
-// with the book off so that an opening position is searched as well. Both
-// settings go back at once; the engine's settings are its own (see
-// ServeSettings), so no other program sees them change.
 Json GameTable::analyse(GameSlot& slot, const GameRecord& game, double seconds, int& status) {
   {
     std::lock_guard<std::mutex> lock(slot.mutex);
@@ -243,7 +209,7 @@ Json GameTable::analyse(GameSlot& slot, const GameRecord& game, double seconds, 
   AnalysisInput input{game.position(), game.side_to_move(), {}, "", false};
   std::string failure;
   if (!legal_moves(input.position, input.side).empty() && ensure_engine(slot, failure)) {
-    failure = all_scores(slot.engine, input, seconds);
+    failure = all_scores(slot.engine, input, seconds, settings_.hang_timeout);
   }
   {
     std::lock_guard<std::mutex> lock(slot.mutex);
@@ -256,31 +222,6 @@ Json GameTable::analyse(GameSlot& slot, const GameRecord& game, double seconds, 
   }
   status = 200;
   return analysis_json(input);
-}
-
-std::string GameTable::all_scores(EngineProcess& engine, AnalysisInput& input, double seconds) {
-  CommandReply book = engine.command("get book");
-  engine.command("set book 0");
-  engine.command("set allscores 1");
-  MoveRequest request;
-  request.position = input.position;
-  request.side = input.side;
-  request.maxtime = seconds;
-  request.info = INFO_NEW_GAME | INFO_EXACT_TIME;
-  request.stop_after = seconds + MOVE_NOW_SLACK;
-  request.give_up_after = request.stop_after + settings_.hang_timeout;
-  MoveReply reply = engine.getmove(request);
-  if (engine.running()) {
-    engine.command("set allscores 0");
-    if (book.ok) engine.command("set book " + book.text);
-  }
-  if (!reply.ok) return "the engine " + reply.failure;
-  if (!read_all_scores(reply.status, input)) return "the engine's analysis is unreadable: " + reply.status;
-  // Asked after the search, which opens the databases.
-  CommandReply pieces = engine.command("get dbpieces");
-  input.in_databases =
-      pieces.ok && std::popcount(input.position.occupied()) <= std::atoi(pieces.text.c_str());
-  return "";
 }
 
 }  // namespace host::web

@@ -21,6 +21,8 @@
 #include "review.h"
 #include "time_control.h"
 #include "web_analysis.h"
+#include "web_api.h"
+#include "web_engine_work.h"
 #include "web_game.h"
 
 namespace host::web {
@@ -55,18 +57,6 @@ struct GameSlot {
   }
 };
 
-// The engine's time for one move: seconds per move, or its own clock (the
-// remaining time and the increment), spent by its time management.
-struct ThinkTime {
-  TimeControl control;
-  double remaining = 0;  // on the engine's clock, when the control is incremental
-};
-
-// The engine's request for the move of `game`: the clock's remaining time
-// and increment packed as getmove's incremental mode has them, or the
-// seconds per move; "move now" just after either runs out.
-MoveRequest think_request(const GameRecord& game, const ThinkTime& time, bool new_game);
-
 struct ServeSettings {
   // Each engine keeps its settings in a folder of its own below the
   // engine's settings_dir, so that what serve sets (a smaller database
@@ -77,8 +67,6 @@ struct ServeSettings {
   double idle_seconds = 300;
   double hang_timeout = 20;  // seconds past "move now" before an engine counts as hung
 };
-
-enum class Started { YES, BUSY, GONE };
 
 class GameTable {
  public:
@@ -112,8 +100,6 @@ class GameTable {
   bool ensure_engine(GameSlot& slot, std::string& error, bool* started = nullptr);
   void end(const std::shared_ptr<GameSlot>& slot);
   void play_move(GameSlot& slot, MoveRequest request, const Level* level);
-  // Runs the all-scores search into `input`; the failure, or empty.
-  std::string all_scores(EngineProcess& engine, AnalysisInput& input, double seconds);
 
   ServeSettings settings_;
   std::mutex mutex_;

@@ -1,6 +1,12 @@
-// The server's JSON API: one call, one answer; a failure becomes an Error
-// whose message is the server's own words.
+// The engine's JSON API: one call, one answer; a failure becomes an Error
+// whose message is the engine's own words. From `quillbar serve` over HTTP,
+// or, on the static site (<html data-engine="worker">), from the engine
+// running in this browser (engine_client.js, a Web Worker behind it).
+const inBrowser = document.documentElement.dataset.engine === 'worker';
+const browserEngine = inBrowser ? import('./engine_client.js') : null;
+
 export async function api(path, body) {
+  if (browserEngine) return (await browserEngine).api(path, body);
   const options = body === undefined ? {} : { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
   let res;
   try {
@@ -16,4 +22,19 @@ export async function api(path, body) {
     throw error;
   }
   return data;
+}
+
+// A game's events (status, move, failure, review, reviewed), each with its
+// JSON as `data`, as an EventSource gives them.
+export function gameEvents(id) {
+  if (!browserEngine) return new EventSource(`/api/games/${id}/events`);
+  const events = new EventTarget();
+  browserEngine.then((engine) => engine.follow(id, events));
+  return events;
+}
+
+// The page is going: the server may end the game's engine now. The
+// browser's engine ends with the page.
+export function leaveGame(id) {
+  if (!browserEngine) navigator.sendBeacon(`/api/games/${id}/close`, '{}');
 }

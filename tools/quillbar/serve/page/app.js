@@ -5,7 +5,7 @@
 // The engine's result claim is only its opinion: a game against it ends on
 // the board (no move left, threefold repetition), by resignation, by an
 // agreed draw or on time, never because the engine says so.
-import { api } from './api.js';
+import { api, gameEvents, leaveGame } from './api.js';
 import { Board } from './board.js';
 import { GameClock, clockText } from './clock.js';
 import { newGame, saveGame, savedGame, gameLink, gameFromLink } from './game.js';
@@ -67,14 +67,14 @@ async function openEngine() {
     }
     return;
   }
-  const events = new EventSource(`/api/games/${gameId}/events`);
+  const events = gameEvents(gameId);
   events.addEventListener('status', (e) => onStatus(JSON.parse(e.data)));
   events.addEventListener('move', (e) => onEngineMove(JSON.parse(e.data)));
   events.addEventListener('failure', (e) => onEngineFailure(JSON.parse(e.data)));
   events.addEventListener('review', (e) => onReviewProgress(JSON.parse(e.data)));
   events.addEventListener('reviewed', (e) => onReviewed(JSON.parse(e.data)));
   const id = gameId;
-  window.addEventListener('pagehide', () => navigator.sendBeacon(`/api/games/${id}/close`, '{}'));
+  window.addEventListener('pagehide', () => leaveGame(id));
 }
 
 // The engine's time: its own clock, or the seconds a move.

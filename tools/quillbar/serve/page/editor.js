@@ -28,6 +28,8 @@
 // writeFen({side, squares}) -> fen, positionProblem({squares}) -> the first
 // reason the pieces cannot be played, or ''.
 
+import { api } from './api.js';
+
 const START_FEN = 'B:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12';
 const FEN_EXAMPLE = 'B:W21,22,K30:B1,2,K5';
 const MAX_PIECES = 12;
@@ -95,16 +97,13 @@ export function positionProblem({ squares }) {
 // The server knows the rules of movement: it refuses an unreadable position
 // and lists the legal moves of one it reads.
 async function serverProblem(fen, side) {
-  let res;
+  let answer;
   try {
-    res = await fetch('/api/state', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ fen, moves: [] }),
-    });
+    answer = await api('/api/state', { fen, moves: [] });
   } catch (e) {
-    return `The position could not be checked: ${e.message}.`;
+    if (!e.status) return `The position could not be checked: ${e.message}.`;
+    return `This position cannot be played: ${e.message}.`;
   }
-  const answer = await res.json().catch(() => ({ error: `the server answered ${res.status}` }));
-  if (!res.ok) return `This position cannot be played: ${answer.error}.`;
   if (!answer.legal.length)
     return `${SIDE_NAME[side]} is to move but has no legal move, so the game would already be over. ` +
       'Change the side to move or the pieces.';

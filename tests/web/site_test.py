@@ -1,0 +1,161 @@
+"""The static site (the WebAssembly build's `site` folder) in a real browser:
+Debian's Chromium, headless, with the site served by a plain static file
+server. Plays a move against the engine running in the browser, runs an
+analysis that the endgame databases decide, then stops the server, reloads
+(the service worker serves the site and the kept data offline) and plays
+again. Usage: site_test.py SITE [SCREENSHOT-FOLDER]
+With a folder it photographs the site at phone size for the README."""
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from browser_test import DESKTOP, PHONE, START_BOARD, Page, start_browser
+from serve_fixture import wait_for
+
+SITE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "site"
+SCREENSHOTS = sys.argv[2] if len(sys.argv) > 2 else None
+# The first load compiles the module and unpacks the data; a shared machine
+# is slow at both.
+LOAD_LIMIT = 60
+REPLY_LIMIT = 20
+MOVE_TIME = "0.5"
+# White to move, two men against one king... White loses whatever it plays:
+# only the endgame databases say so at once.
+DECIDED = "B:W6,15,30:B1,12"
+# What a first visit may transfer: the page, the worker, the module and the
+# engine's data (weights, book, 5-piece databases).
+FIRST_LOAD_LIMIT = 6_000_000
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class StaticServer:
+    def __init__(self, folder):
+        self.folder = folder
+        self.port = free_port()
+        self.url = f"http://127.0.0.1:{self.port}"
+        self.log = tempfile.TemporaryFile(mode="w+")
+        self.process = subprocess.Popen(
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder, str(self.port)],
+            stdout=subprocess.DEVNULL, stderr=self.log)
+        if not wait_for(self.answers, 10):
+            self.stop()
+            raise RuntimeError("the static server did not start")
+
+    def answers(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+
+    def sent(self):
+        """The files the server has sent whole (200) so far, and their bytes."""
+        self.log.seek(0)
+        paths = re.findall(r'"GET (\S+) HTTP/[0-9.]+" 200 ', self.log.read())
+        files = [os.path.join(self.folder, p.split("?")[0].lstrip("/") or "index.html") for p in paths]
+        files = [f + "index.html" if f.endswith("/") else f for f in files]
+        return len(files), sum(os.path.getsize(f) for f in files)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        self.log.close()
+
+
+class SiteInBrowser(unittest.TestCase):
+    def setUp(self):
+        self.server = StaticServer(SITE)
+        self.profile = tempfile.TemporaryDirectory(prefix="qb-site-")
+        self.browser = start_browser(self.profile.name, PHONE if SCREENSHOTS else DESKTOP)
+        self.page = Page(self.browser, self.server.url)
+
+    def tearDown(self):
+        self.browser.quit()
+        self.server.stop()
+        self.profile.cleanup()
+
+    def engine_ready(self):
+        return wait_for(lambda: "runs in this browser" in (self.page.text("engine-note") or ""), LOAD_LIMIT)
+
+    def play_and_get_reply(self, square, to):
+        page = self.page
+        before = len(page.moves())
+        page.click_square(square)
+        page.click_square(to)
+        replied = wait_for(lambda: len(page.moves()) == before + 2, REPLY_LIMIT)
+        self.assertTrue(replied, f"no reply: {page.text('message')}")
+        return page.moves()[-1]
+
+    def test_plays_analyses_and_plays_again_offline(self):
+        page = self.page
+        started = time.monotonic()
+        self.assertTrue(page.open_fresh(), page.text("message"))
+        self.assertTrue(self.engine_ready(), page.text("engine-note"))
+        print(f"engine ready after {time.monotonic() - started:.1f} s: {page.text('engine-note')}", file=sys.stderr)
+        # All it sent: the help page opened first and the service worker's
+        # copies of the site's files count too.
+        requests, sent = self.server.sent()
+        print(f"first load: {requests} files, {sent} bytes", file=sys.stderr)
+        self.assertLess(sent, FIRST_LOAD_LIMIT)
+        page.set_value("time", MOVE_TIME)
+        self.assertEqual(page.board(), START_BOARD)
+        reply = self.play_and_get_reply(11, 15)
+        self.assertEqual(page.moves()[0], "11-15")
+        start, end = (int(s) for s in reply.split("-"))
+        self.assertEqual(page.board()[start - 1] + page.board()[end - 1], "-w", reply)
+
+        self.assertTrue(page.set_fen(DECIDED), page.text("message"))
+        page.click_square(1)
+        page.click_square(19)
+        self.assertTrue(wait_for(lambda: page.moves() == ["1x10x19"], 5), page.text("message"))
+        page.click("analyse")
+        rows = wait_for(lambda: self.browser.execute_script(
+            "return [...document.querySelectorAll('#analysis tbody tr')].map(r => [...r.cells].map(c => c.innerText));"),
+            REPLY_LIMIT)
+        self.assertTrue(rows, page.text("message"))
+        self.assertEqual(sorted(r[0] for r in rows), ["30-25", "30-26"])
+        self.assertTrue(all(r[1].startswith("loses") for r in rows), rows)
+        self.assertIn("Endgame databases: Black wins", page.text("analysis-text"))
+
+        # Offline: the service worker has the site, the cache storage the data.
+        self.assertTrue(wait_for(lambda: self.browser.execute_script(
+            "return navigator.serviceWorker.controller !== null"), 10), "no service worker took the page")
+        self.server.stop()
+        self.assertTrue(page.open_fresh(), page.text("message"))
+        self.assertTrue(self.engine_ready(), page.text("engine-note"))
+        self.assertTrue(self.browser.execute_script("return crossOriginIsolated"),
+                        "the service worker's headers did not isolate the page")
+        self.assertIn("Move now stops it at once", page.text("engine-note"))
+        page.set_value("time", MOVE_TIME)
+        self.play_and_get_reply(9, 14)
+        self.assertEqual(page.moves()[0], "9-14")
+        self.assertEqual(page.errors(), [])
+
+    @unittest.skipUnless(SCREENSHOTS, "photographs only with a folder")
+    def test_photograph_at_phone_size(self):
+        page = self.page
+        self.assertTrue(page.open_fresh(), page.text("message"))
+        self.assertTrue(self.engine_ready(), page.text("engine-note"))
+        # As a player sees it on a second visit: isolated by the service worker.
+        self.assertTrue(page.open_fresh(), page.text("message"))
+        self.assertTrue(self.engine_ready(), page.text("engine-note"))
+        page.set_value("time", MOVE_TIME)
+        self.play_and_get_reply(11, 15)
+        self.play_and_get_reply(8, 11)
+        time.sleep(0.5)
+        self.browser.save_screenshot(os.path.join(SCREENSHOTS, "site-phone.png"))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
