@@ -18,6 +18,23 @@ namespace qb {
 
 namespace {
 
+constexpr std::size_t LABELLED_TEXT_SIZE = 256;
+
+// ", label value" for every labelled statistic, in the list's order.
+const char* labelled_totals_text(char (&out)[LABELLED_TEXT_SIZE], const SearchTotals& totals) {
+  std::size_t used = 0;
+  out[0] = '\0';
+  auto append = [&](const char* label, uint64_t value) {
+    if (!label || used >= sizeof out) return;
+    int n = std::snprintf(out + used, sizeof out - used, ", %s %" PRIu64, label, value);
+    if (n > 0) used += std::size_t(n);
+  };
+#define QB_LABELLED(name, counted_for, label) append(label, totals.name);
+  QB_SEARCH_STATISTICS(QB_LABELLED)
+#undef QB_LABELLED
+  return out;
+}
+
 // Follows the best moves the table holds, from `first` with the opponent of
 // `side` to move. At every entry it may use, `on_entry` sees it; for every
 // move it then follows, `on_move` sees the move. The walk ends at a missing
@@ -51,14 +68,12 @@ void walk_pv(Side side, const Position& first, bool exact_only, int steps, OnEnt
 }  // namespace
 
 SearchReport current_report() {
-  SearchTotals totals = sum_thread_counters();
   SearchReport r;
-  r.nodes = totals.nodes;
-  r.average_leaf_depth = totals.leaves ? float(totals.leaf_plies) / float(totals.leaves) : 0.0f;
+  static_cast<SearchTotals&>(r) = sum_thread_counters();
+  r.average_leaf_depth = r.leaves ? float(r.leaf_plies) / float(r.leaves) : 0.0f;
   r.selective_depth = g_search.selective_depth.load(std::memory_order_relaxed);
   r.elapsed = elapsed_seconds();
   r.knps = double(r.nodes) / (r.elapsed * 1000);
-  r.db_probes = uint32_t(totals.db_probes);
   return r;
 }
 
@@ -72,9 +87,10 @@ void write_progress(char* status, const char* sign, int value, Plies depth, cons
 void log_best_move(const Position& root, const Position& best, int value, Plies depth) {
   SearchReport r = current_report();
   char move[MOVE_TEXT_SIZE];
-  log_printf("best %s, value %d, depth %d/%.1f/%d, nodes %" PRId64 ", time %.2f, %.0f kN/s, db %u\n",
+  char labelled[LABELLED_TEXT_SIZE];
+  log_printf("best %s, value %d, depth %d/%.1f/%d, nodes %" PRId64 ", time %.2f, %.0f kN/s%s\n",
              move_text(move, root, best), value, depth, double(r.average_leaf_depth), r.selective_depth,
-             int64_t(r.nodes), r.elapsed, r.knps, r.db_probes);
+             int64_t(r.nodes), r.elapsed, r.knps, labelled_totals_text(labelled, r));
 }
 
 std::string board_diagram(const Position& p) {

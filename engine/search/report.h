@@ -11,6 +11,7 @@
 
 #include "board/position.h"
 #include "search/depth.h"
+#include "search/statistics.h"
 
 namespace qb {
 
@@ -18,13 +19,12 @@ constexpr int PV_TEXT_SIZE = 128;  // "pv " and 11 moves
 constexpr int PV_TEXT_MOVES = 10;  // moves after the first
 constexpr int PV_PIN_STEPS = 99;
 
-struct SearchReport {
-  uint64_t nodes;
+// The summed counters, and what the reports make of them.
+struct SearchReport : SearchTotals {
   float average_leaf_depth;
   int selective_depth;
   double elapsed;  // seconds
   double knps;
-  uint32_t db_probes;
 };
 SearchReport current_report();
 

@@ -12,8 +12,7 @@ void reset_move_tables() {
 
 void reset_thread_counters() {
   for (int i = 0; i < g_search.threads_in_use; ++i) {
-    g_search.threads[i].nodes.reset();
-    g_search.threads[i].db_probes.reset();
+    reset_counters(g_search.threads[i], CountedFor::MOVE);
     g_search.threads[i].cancel.store(0, std::memory_order_relaxed);
   }
   reset_iteration_statistics();
@@ -22,19 +21,13 @@ void reset_thread_counters() {
 void reset_iteration_statistics() {
   g_search.selective_depth.store(0, std::memory_order_relaxed);
   for (int i = 0; i < g_search.threads_in_use; ++i) {
-    g_search.threads[i].leaves.reset();
-    g_search.threads[i].leaf_plies.reset();
+    reset_counters(g_search.threads[i], CountedFor::ITERATION);
   }
 }
 
 SearchTotals sum_thread_counters() {
-  SearchTotals sum{0, 0, 0, 0};
-  for (int i = 0; i < g_search.threads_in_use; ++i) {
-    sum.nodes += g_search.threads[i].nodes.get();
-    sum.leaves += g_search.threads[i].leaves.get();
-    sum.leaf_plies += g_search.threads[i].leaf_plies.get();
-    sum.db_probes += g_search.threads[i].db_probes.get();
-  }
+  SearchTotals sum;
+  for (int i = 0; i < g_search.threads_in_use; ++i) add_counters(sum, g_search.threads[i]);
   return sum;
 }
 

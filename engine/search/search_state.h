@@ -11,6 +11,7 @@
 #include "game/score.h"
 #include "interface/base/settings.h"
 #include "search/depth.h"
+#include "search/statistics.h"
 
 namespace qb {
 
@@ -21,15 +22,6 @@ constexpr Plies STOP_MIN_DEPTH = 5;  // stop requests wait until this iteration
 constexpr int HISTORY_SIZE = 1024;  // from * 32 + to
 constexpr int HISTORY_START = 4096;
 constexpr int HISTORY_MAX = 8192;
-
-// A counter written by its own thread only and read by the main thread for
-// reports; a relaxed load and store is an ordinary increment.
-struct ThreadCounter {
-  std::atomic<uint64_t> value{0};
-  void add(uint64_t n) { value.store(value.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
-  uint64_t get() const { return value.load(std::memory_order_relaxed); }
-  void reset() { value.store(0, std::memory_order_relaxed); }
-};
 
 // The last non-capture that caused a cutoff at a ply: the mover's vacated
 // and newly occupied squares.
@@ -48,12 +40,9 @@ constexpr std::size_t CACHE_LINE = 64;
 // One search thread. The flags are written by other threads too (the one
 // that recruits this thread, the one that refutes its work), so they are
 // atomics; see split.cpp for what each hand-over orders.
-struct alignas(CACHE_LINE) SearchThread {
-  // Written by this thread at every node, read only for reports.
-  ThreadCounter nodes;       // children visited
-  ThreadCounter leaves;      // terminal returns
-  ThreadCounter leaf_plies;  // sum of their plies
-  ThreadCounter db_probes;   // endgame database lookups
+// Its counters (search/statistics.h) come first: written by this thread at
+// every node, read only for reports.
+struct alignas(CACHE_LINE) SearchThread : ThreadCounters {
   // Read by the other threads whenever they look for help.
   alignas(CACHE_LINE) std::atomic<uint8_t> cancel{0};  // work above this thread was refuted
   std::atomic<bool> idle{false};                       // free to be recruited
@@ -73,6 +62,8 @@ struct SearchState {
   std::atomic<int32_t> iteration_depth{0};  // plies; stop honoured from 5
   std::atomic<int32_t> selective_depth{0};
   double hard_limit = 0;  // seconds; written before the threads wake
+  // "cl" of this move, fixed with the hard limit (search_settings.h).
+  int32_t conditional_lookup_plies = 0;
   // Only the calling thread exists until the thread pool starts more.
   int32_t threads_created = 1;
   int32_t threads_in_use = 1;
@@ -91,9 +82,6 @@ void reset_thread_counters();
 // Per iteration: leaf statistics and selective depth.
 void reset_iteration_statistics();
 
-struct SearchTotals {
-  uint64_t nodes, leaves, leaf_plies, db_probes;
-};
 SearchTotals sum_thread_counters();
 
 inline int history_get(int index) { return g_search.history[index].load(std::memory_order_relaxed); }

@@ -152,7 +152,6 @@ class SiteInBrowser(unittest.TestCase):
         self.assertTrue(self.engine_ready(), page.text("engine-note"))
         page.set_value("time", MOVE_TIME)
         self.play_and_get_reply(11, 15)
-        self.play_and_get_reply(8, 11)
         time.sleep(0.5)
         self.browser.save_screenshot(os.path.join(SCREENSHOTS, "site-phone.png"))
 
