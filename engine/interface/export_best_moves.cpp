@@ -44,8 +44,7 @@ void write_out_list(const RootMoves& roots, Side side, HostMoveList* moves, int3
   }
 }
 
-int32_t analyse(const MoveRequest& request, const BestMovesRequest& limits, HostMoveList* moves,
-                int32_t* scores) {
+int32_t analyse(MoveRequest& request, const BestMovesRequest& limits, HostMoveList* moves, int32_t* scores) {
   prepare_engine_for_move(request);
   RootMoves roots;
   const MoveDecision decision = best_moves_driver(request, limits, roots);
@@ -73,8 +72,8 @@ QB_EXPORT int32_t get_best_moves(const qb::Position* position, int32_t side, dou
   }
   const BestMovesRequest limits{bounded_move_time(maxtime), std::clamp(margin, 0, MAX_MARGIN),
                                 std::clamp(min_depth, 0, DEPTH_CAP)};
-  const MoveRequest request{*position, side == WHITE ? WHITE : BLACK, maxtime, 0, 0,
-                            text,      stop ? stop : &own_stop_flag};
+  MoveRequest request{*position, side == WHITE ? WHITE : BLACK, maxtime, 0, 0,
+                      text,      stop ? stop : &own_stop_flag};
   int32_t result = NOT_ANALYSED;
   try {
     result = analyse(request, limits, moves, scores);

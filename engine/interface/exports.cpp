@@ -27,7 +27,7 @@ int32_t choose_move(int32_t board[8][8], int32_t color, double maxtime, char* st
   std::atomic_ref<int32_t> stop(*playnow);
   if (stop.load(std::memory_order_relaxed) != 0) stop.store(0, std::memory_order_relaxed);
 
-  const qb::MoveRequest request{
+  qb::MoveRequest request{
       qb::from_host_board(board), qb::host_color_to_side(color), maxtime, info, moreinfo, str, playnow};
   qb::write_host_text(str, "Thinking...");
   if (info & qb::INFO_NEW_GAME) qb::game_history_clear();  // no history, no drawn values
@@ -42,7 +42,7 @@ int32_t choose_move(int32_t board[8][8], int32_t color, double maxtime, char* st
   const qb::MoveDecision decision =
       qb::g_settings.allscores != 0 ? qb::allscores_driver(request) : qb::search_driver(request);
   qb::to_host_board(decision.position, board);
-  return qb::finish_move(decision, request.side);
+  return qb::finish_move(decision, request.side, request.settings);
 }
 
 }  // namespace

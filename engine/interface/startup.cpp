@@ -23,6 +23,7 @@
 #include "interface/persist.h"
 #include "interface/base/setting_table.h"
 #include "interface/base/settings.h"
+#include "interface/search_settings_now.h"
 #include "interface/startup_steps.h"
 #include "platform/platform.h"
 #include "interface/base/stop.h"
@@ -195,11 +196,12 @@ void shutdown_engine() {
   reopen_searching_exports();
 }
 
-void prepare_engine_for_move(const MoveRequest& request) {
+void prepare_engine_for_move(MoveRequest& request) {
   publish_stop_flag(request.stop);
   initialise_engine();
+  request.settings = search_settings_now();
   init_databases(request.status, TT_MEMORY);
-  tt_allocate_for_settings();
+  tt_allocate_for_setting(request.settings.hash_mb);
 }
 
 }  // namespace qb

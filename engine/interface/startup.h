@@ -13,6 +13,8 @@ void shutdown_engine();
 // published, the engine started if it is not, and the endgame databases and
 // the hash table brought up to date with the settings (progress and failures
 // go into the request's status text).
-void prepare_engine_for_move(const MoveRequest& request);
+// The request's settings are taken here, once the start-up has read the
+// stored ones: the search reads no others.
+void prepare_engine_for_move(MoveRequest& request);
 
 }  // namespace qb

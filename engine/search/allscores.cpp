@@ -65,8 +65,9 @@ IterationReport all_scores_iterations(RootMoves& roots, const Position& root, Pl
 
 MoveDecision allscores_driver(const MoveRequest& request) {
   const double maxtime = bounded_move_time(request.maxtime);
-  const SearchRoot root = set_up_root(request.root, request.side,
-                                      request.info & INFO_EXACT_TIME ? maxtime : HARD_FACTOR * maxtime);
+  const SearchRoot root =
+      set_up_root(request.root, request.side,
+                  request.info & INFO_EXACT_TIME ? maxtime : HARD_FACTOR * maxtime, request.settings);
   char* status = request.status;
   MoveDecision decision;
   if (consult_book(root, status, decision) || decided_without_search(root, maxtime, status, decision))

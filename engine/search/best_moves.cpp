@@ -166,8 +166,8 @@ BestMovesResult best_moves_search(RootMoves& roots, const Position& root, const 
 
 MoveDecision best_moves_driver(const MoveRequest& request, const BestMovesRequest& limits, RootMoves& roots) {
   game_history_clear();  // the root alone, no drawn values
-  const SearchRoot root =
-      set_up_root(request.root, request.side, best_moves_hard_limit(limits.maxtime, limits.min_depth));
+  const SearchRoot root = set_up_root(
+      request.root, request.side, best_moves_hard_limit(limits.maxtime, limits.min_depth), request.settings);
   if (root.count == 0) {
     write_host_text(request.status, "Lost game");
     roots.count = 0;

@@ -24,9 +24,8 @@ inline int db_lookup(SearchThread& t, const Position& p, Side side, bool conditi
   return g_search_db.lookup(p, side, conditional);
 }
 
-// Remaining depth, in plies, at or below which lookups are conditional.
-inline int conditional_lookup_plies() {
-  return g_settings.conditional_lookup_plies.load(std::memory_order_relaxed);
-}
+// Remaining depth, in plies, at or below which lookups are conditional: the
+// setting as it stood when the move was prepared.
+inline int conditional_lookup_plies() { return g_search.conditional_lookup_plies; }
 
 }  // namespace qb

@@ -81,7 +81,7 @@ bool decided_without_search(const SearchRoot& root, double maxtime, char* status
 MoveDecision search_driver(const MoveRequest& request) {
   const double maxtime = bounded_move_time(request.maxtime);  // also for the database play and checks
   const TimeLimits limits = time_limits(maxtime, request.info, request.moreinfo);
-  const SearchRoot root = set_up_root(request.root, request.side, limits.hard);
+  const SearchRoot root = set_up_root(request.root, request.side, limits.hard, request.settings);
   char* status = request.status;
 
   MoveDecision decision;

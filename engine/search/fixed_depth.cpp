@@ -27,7 +27,7 @@ FixedDepthResult search_fixed_depth(const FixedDepthRequest& request, const Iter
   FixedDepthResult result{count, 0, request.root, 0, 0, 0};
   if (count == 0) return result;
   if (!request.continues_game) game_history_clear();
-  const SearchNode& root = prepare_search(request.root, request.side, NO_TIME_LIMIT);
+  const SearchNode& root = prepare_search(request.root, request.side, NO_TIME_LIMIT, request.settings);
   if (!(request.play_forced_move && count == 1)) {
     const DeepeningResult r =
         deepen(root, moves, count, DeepeningLimits{NO_TIME_LIMIT, NO_TIME_LIMIT, request.depth}, nullptr,

@@ -10,6 +10,7 @@
 #include "search/deepening.h"
 #include "search/depth.h"
 #include "search/root_search.h"
+#include "search/search_settings.h"
 
 namespace qb {
 
@@ -23,6 +24,9 @@ struct FixedDepthRequest {
   // A lone legal move is played unsearched and valued 0 (self-play saves
   // the time); the root still joins the game.
   bool play_forced_move = false;
+  // The threads in use and the database lookups' setting; the caller takes
+  // them (search_settings_now) and the search reads nothing else.
+  SearchSettings settings;
 };
 
 struct FixedDepthResult {
@@ -39,7 +43,7 @@ struct FixedDepthResult {
 void start_unhosted_searches(uint32_t hash_mb);
 
 // Searches the request's root, calling `on_iteration` after every completed
-// iteration. The threads in use are those the settings give.
+// iteration. The threads in use are those the request's settings give.
 FixedDepthResult search_fixed_depth(const FixedDepthRequest& request, const IterationDone& on_iteration = {});
 
 }  // namespace qb

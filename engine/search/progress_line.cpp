@@ -3,9 +3,20 @@
 #include "search/report.h"
 
 namespace qb {
+namespace {
+
+// A WebAssembly module built without threads cannot start one: its line is
+// written after each pass only, and its host reads it between nodes.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool REFRESHER_THREAD = false;
+#else
+constexpr bool REFRESHER_THREAD = true;
+#endif
+
+}  // namespace
 
 ProgressLine::ProgressLine(char* status) : status_(status) {
-  if (status_) refresher_ = std::thread([this] { refresh_until_stopped(); });
+  if (status_ && REFRESHER_THREAD) refresher_ = std::thread([this] { refresh_until_stopped(); });
 }
 
 ProgressLine::~ProgressLine() {

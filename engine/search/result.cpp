@@ -2,7 +2,6 @@
 
 #include "board/bitops.h"
 #include "game/history.h"
-#include "interface/base/settings.h"
 
 namespace qb {
 
@@ -13,8 +12,6 @@ constexpr int REPEATS_FOR_DRAW = 3;         // earlier occurrences of the positi
 constexpr int PLAYED_OUT_VALUE = MATE - 2;  // the game ends within two plies
 constexpr int DEEP_DECIDED_VALUE = 200;
 
-int setting(const Setting& s) { return s.load(std::memory_order_relaxed); }
-
 }  // namespace
 
 const SearchNode& record_move(const Position& after, Side side) {
@@ -22,12 +19,13 @@ const SearchNode& record_move(const Position& after, Side side) {
   return *history_last();
 }
 
-int result_code(const MoveDecision& decision, Side side, const SearchNode& after) {
+int result_code(const MoveDecision& decision, Side side, const SearchNode& after,
+                const SearchSettings& settings) {
   const int value = decision.value;
   const bool deep = decision.deep;
   int good = side == BLACK ? QB_WIN : QB_LOSS;
   int bad = side == BLACK ? QB_LOSS : QB_WIN;
-  if (setting(g_settings.play_to_end)) {
+  if (settings.play_to_end) {
     if (value >= PLAYED_OUT_VALUE) return good;
     if (value <= -PLAYED_OUT_VALUE) return bad;
   } else {
@@ -36,7 +34,7 @@ int result_code(const MoveDecision& decision, Side side, const SearchNode& after
     if (deep && value >= DEEP_DECIDED_VALUE) return good;
     if (deep && value <= -DEEP_DECIDED_VALUE) return bad;
   }
-  if (pop_count(decision.position.occupied()) <= setting(g_settings.drawpieces)) {
+  if (pop_count(decision.position.occupied()) <= settings.drawpieces) {
     if (deep) g_game.draw_counter = is_draw_value(value) ? g_game.draw_counter + 1 : 0;
   } else {
     g_game.draw_counter = 0;
@@ -46,11 +44,11 @@ int result_code(const MoveDecision& decision, Side side, const SearchNode& after
   return QB_UNKNOWN;
 }
 
-int finish_move(const MoveDecision& decision, Side side) {
+int finish_move(const MoveDecision& decision, Side side, const SearchSettings& settings) {
   if (decision.source == MoveSource::NO_MOVES) return QB_LOSS;
   const SearchNode& after = record_move(decision.position, side);
   if (!decision.judged) return QB_UNKNOWN;
-  return result_code(decision, side, after);
+  return result_code(decision, side, after, settings);
 }
 
 }  // namespace qb

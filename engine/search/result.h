@@ -20,11 +20,13 @@ const SearchNode& record_move(const Position& after, Side side);
 // The GetmoveResult of a recorded move (`after` its record) for `side`, the
 // side the engine moved for, from the decision's value (Black's view) and
 // its deep flag (a search deeper than 7 plies, or an exact source).
-int result_code(const MoveDecision& decision, Side side, const SearchNode& after);
+// The result rule's settings are those the move was asked with.
+int result_code(const MoveDecision& decision, Side side, const SearchNode& after,
+                const SearchSettings& settings);
 
 // Both, for a decision of getmove's drivers: with no move there is nothing to
 // record and the game is lost; a move played without a verdict leaves it
 // undecided.
-int finish_move(const MoveDecision& decision, Side side);
+int finish_move(const MoveDecision& decision, Side side, const SearchSettings& settings);
 
 }  // namespace qb

@@ -5,15 +5,18 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/depth.h"
+#include "search/search_settings.h"
 
 namespace qb {
 
 // Per-move preparation: a stop flag is published if none is, the table
 // (built if missing) ages, the move clock starts, history, killers and
-// counters are reset, the hard time limit is set and the threads in use are
-// fixed. The root joins the game history; its record, which the root's
-// children link to, is returned.
-const SearchNode& prepare_search(const Position& root, Side side, double hard_limit);
+// counters are reset, the hard time limit is set, and the threads in use and
+// the other settings of the move are fixed from `settings`. The root joins
+// the game history; its record, which the root's children link to, is
+// returned.
+const SearchNode& prepare_search(const Position& root, Side side, double hard_limit,
+                                 const SearchSettings& settings);
 
 struct SearchRoot {
   const SearchNode* node;  // the root's game-history record
@@ -27,6 +30,6 @@ struct SearchRoot {
 
 // What every driver does first: the preparation above, the log's opening
 // diagram, the root's moves and their depth cap.
-SearchRoot set_up_root(const Position& root, Side side, double hard_limit);
+SearchRoot set_up_root(const Position& root, Side side, double hard_limit, const SearchSettings& settings);
 
 }  // namespace qb

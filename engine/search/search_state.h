@@ -61,6 +61,8 @@ struct SearchState {
   std::atomic<int32_t> iteration_depth{0};  // plies; stop honoured from 5
   std::atomic<int32_t> selective_depth{0};
   double hard_limit = 0;  // seconds; written before the threads wake
+  // "cl" of this move, fixed with the hard limit (search_settings.h).
+  int32_t conditional_lookup_plies = 0;
   // Only the calling thread exists until the thread pool starts more.
   int32_t threads_created = 1;
   int32_t threads_in_use = 1;

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "interface/base/log.h"
-#include "interface/base/settings.h"
 #include "platform/platform.h"
 
 namespace qb {
@@ -167,10 +166,7 @@ bool tt_allocate(uint32_t size_mb) {
   return bytes == wanted;
 }
 
-bool tt_allocate_for_settings() {
-  int32_t mb = g_settings.hashsize.load(std::memory_order_relaxed);
-  return tt_allocate(mb > 0 ? uint32_t(mb) : 0);
-}
+bool tt_allocate_for_setting(int32_t hashsize) { return tt_allocate(hashsize > 0 ? uint32_t(hashsize) : 0); }
 
 void tt_free() {
   release_buckets();

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "board/position.h"
-#include "game/database_port.h"
 #include "game/score.h"
 #include "search/depth.h"
 
@@ -83,12 +82,10 @@ uint64_t table_bytes(uint32_t size_mb);
 // whole size was obtained. When memory is short it falls back to smaller
 // sizes, and finally to a small static table, so a search always has one.
 bool tt_allocate(uint32_t size_mb);
-// The same for the hashsize setting.
-bool tt_allocate_for_settings();
+// The same for a value of the hashsize setting, which is 0 until the start-up.
+bool tt_allocate_for_setting(int32_t hashsize);
 // Frees the table; the next allocation rebuilds it empty.
 void tt_free();
-// The table's two steps for whoever opens the endgame databases.
-constexpr HashTableMemory TT_MEMORY{tt_free, tt_allocate_for_settings};
 // Advances the age for a new search and rebuilds the replacement weights.
 void tt_new_search();
 

@@ -13,6 +13,7 @@
 #include "interface/command.h"
 #include "interface/startup.h"
 #include "search/db_probe.h"
+#include "interface/search_settings_now.h"
 #include "search/tt.h"
 #include "support/temp_env.h"
 #include "tables.h"

@@ -13,6 +13,7 @@
 #include "search/search_root.h"
 #include "search/search_state.h"
 #include "tables.h"
+#include "interface/search_settings_now.h"
 
 using namespace egtest;
 
@@ -59,7 +60,7 @@ class Probe : public testing::Test {
     qb::Position p = parse(fen, &side);
     qb::game_history_clear();
     qb::publish_stop_flag(nullptr);  // not a getmove's, long gone
-    qb::prepare_search(p, side, 1e9);
+    qb::prepare_search(p, side, 1e9, qb::search_settings_now());
     qb::g_search.iteration_depth = 1;
     qb::SearchNode node = qb::make_root(p, side, nullptr);
     return qb::capture_search(node, 1, -qb::MATE, qb::MATE, 0, 0);
@@ -93,7 +94,7 @@ TEST_F(Probe, TheParentOfADrawnPositionSeesPlusOne) {
         if (wld_value(child, qb::WHITE) != qb::WLD_DRAW) continue;
         qb::game_history_clear();
         qb::publish_stop_flag(nullptr);
-        qb::prepare_search(p, qb::BLACK, 1e9);
+        qb::prepare_search(p, qb::BLACK, 1e9, qb::search_settings_now());
         qb::g_search.iteration_depth = 2;
         qb::SearchNode node = qb::make_root(p, qb::BLACK, nullptr);
         EXPECT_EQ(qb::node_search(node, 1, 2 * qb::ONE_PLY, -qb::MATE, qb::MATE, true, 0), 1);

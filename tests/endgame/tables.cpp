@@ -21,6 +21,7 @@
 #include "interface/base/settings.h"
 #include "interface/exports.h"
 #include "interface/startup.h"
+#include "interface/search_settings_now.h"
 #include "search/tt.h"
 #include "support/temp_env.h"
 

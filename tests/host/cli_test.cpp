@@ -421,3 +421,91 @@ TEST(Cli, FaultyEnginesLoseTheirGamesAndTheMatchGoesOn) {
 }
 
 }  // namespace
+
+// Under a sequential test a one-sided match stops once the test decides,
+// each way, with no game started after the verdict (one game at a time).
+TEST(Cli, MatchStopsWhenTheSequentialTestDecides) {
+  struct Case {
+    const char* commands;
+    const char* verdict;
+  } cases[] = {
+      {"--cmd-a 'set claim 1' --cmd-b 'set claim 2'", "H1 accepted"},  // A wins every game
+      {"--cmd-a 'set claim 2' --cmd-b 'set claim 1'", "H0 accepted"},  // A loses every game
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    std::string pdn = qbtest::make_temp_dir("sprt") + "/games.pdn";
+    ProgramRun r = quillbar("match " + fake("first") + " " + c.commands +
+                            " --sprt 0 30 --concurrency 1 --time 0.01 --pdn " + pdn);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string verdict = std::string("SPRT: ") + c.verdict + " after ";
+    const size_t at = r.output.find(verdict);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    int decided_after = 0;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at + verdict.size(), "%d", &decided_after), 1);
+    EXPECT_TRUE(contains(r.output, "(elo0 +0.0, elo1 +30.0, pentanomial, after ")) << r.output;
+    EXPECT_GT(decided_after, 2);
+    EXPECT_LT(decided_after, 100) << "far short of the deck's 312 games";
+    EXPECT_EQ(decided_after % 2, 0) << "the test decides on whole pairs";
+    EXPECT_EQ(read_games(pdn).size(), size_t(decided_after));
+  }
+  struct Refusal {
+    const char* options;
+    const char* message;
+  } refusals[] = {
+      {"--sprt 10 0", "match: --sprt wants ELO0 below ELO1"},
+      {"--sprt 10", "match: --sprt wants two Elo differences, ELO0 and ELO1"},
+  };
+  for (const Refusal& refusal : refusals) {
+    ProgramRun r = quillbar("match " + fake("first") + " --games 2 " + refusal.options);
+    EXPECT_EQ(r.exit_code, 2) << refusal.options;
+    EXPECT_TRUE(contains(r.output, refusal.message)) << r.output;
+  }
+}
+
+// A gauntlet plays one match an opponent, each to its own file, and ends
+// with one row an opponent.
+TEST(Cli, GauntletPlaysEachOpponentAndPrintsOneTable) {
+  std::string prefix = qbtest::make_temp_dir("gauntlet") + "/run";
+  ProgramRun r = quillbar("gauntlet " + fake("first") + " " + fake("first") + " " + fake("first") +
+                          " --cmd-b 'set pick 1' --cmd-a 'set claim 1' --cmd-b 'set claim 2' --games 2 "
+                          "--time 0.01 --sprt 0 30 --concurrency 1 --pdn " +
+                          prefix);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  for (const char* file : {"-1.pdn", "-2.pdn"}) EXPECT_EQ(read_games(prefix + file).size(), 2u) << file;
+  const size_t table = r.output.find("Gauntlet of Fake engine A\n");
+  ASSERT_NE(table, std::string::npos) << r.output;
+  std::istringstream rows(r.output.substr(table));
+  std::string line;
+  std::getline(rows, line);
+  std::getline(rows, line);
+  EXPECT_EQ(line.rfind("Opponent", 0), 0u) << line;
+  EXPECT_TRUE(contains(line, "Elo [95% interval]") && contains(line, "LLR")) << line;
+  int row_count = 0;
+  while (std::getline(rows, line) && !line.empty()) {
+    ++row_count;
+    EXPECT_EQ(line.rfind("Fake engine B ", 0), 0u) << line;
+    EXPECT_TRUE(contains(line, "      2      2      0      0  100.0%  +inf [")) << line;
+    EXPECT_TRUE(contains(line, "no decision yet")) << line;
+  }
+  EXPECT_EQ(row_count, 2);
+}
+
+TEST(Cli, LossesListsEachLostGameWithItsSwing) {
+  const std::string fixture = std::string(QB_SOURCE_DIR) + "/tests/host/fixtures/lost-games.pdn";
+  ProgramRun r = quillbar("losses " + fixture);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "Quillbar A lost 5 of its games in ")) << r.output;
+  EXPECT_TRUE(contains(r.output, "8. 4-8")) << r.output;
+  EXPECT_TRUE(contains(r.output, "\u22120.60 men -> \u22122.00 men")) << r.output;
+  EXPECT_TRUE(contains(r.output, "(the winner's scores)")) << r.output;
+  EXPECT_TRUE(contains(r.output, "no scores recorded")) << r.output;
+  EXPECT_TRUE(
+      contains(r.output, "By phase of the swing: opening 2, middlegame 1, endgame 1, without scores 1"))
+      << r.output;
+  ProgramRun rival = quillbar("losses " + fixture + " --engine Rival");
+  EXPECT_TRUE(contains(rival.output, "Rival lost 1 of its games")) << rival.output;
+  ProgramRun nobody = quillbar("losses " + fixture + " --engine Nobody");
+  EXPECT_EQ(nobody.exit_code, 2);
+  EXPECT_TRUE(contains(nobody.output, "the players are \"Quillbar A\", \"Rival\"")) << nobody.output;
+}

@@ -10,7 +10,8 @@ bin=$1
 refused=2
 failures=0
 
-commands=("quillbar" "quillbar perft" "quillbar play" "quillbar match" "quillbar analyse"
+commands=("quillbar" "quillbar perft" "quillbar play" "quillbar match" "quillbar gauntlet"
+          "quillbar losses" "quillbar analyse"
           "quillbar review" "quillbar move" "quillbar command" "quillbar engine-server" "quillbar bench" "quillbar eval"
           "tbgen" "tbgen build" "tbgen verify" "tbgen bench" "bookgen" "selfplay" "train")
 [ -n "$(cd "$bin" && ./quillbar --help | grep -w serve)" ] && commands+=("quillbar serve")
@@ -21,6 +22,10 @@ mistakes=(
   "quillbar play --time never|--time"
   "quillbar match --games|--games"
   "quillbar match --resume|--resume"
+  "quillbar match --sprt 5 x|--sprt"
+  "quillbar match --alpha 0.1|--alpha"
+  "quillbar gauntlet|engines"
+  "quillbar losses|pdn"
   "quillbar bench --depth 0|--depth"
   "quillbar perft --depth 31|--depth"
   "quillbar eval --fen nonsense|nonsense"

@@ -17,6 +17,7 @@
 #include "search/driver.h"
 #include "search/search_root.h"
 #include "search_support.h"
+#include "interface/search_settings_now.h"
 
 namespace {
 using namespace qb;
@@ -37,7 +38,7 @@ class AllScores : public testing::Test {
 
   // Three moves of the start position valued by `values`, deepened to `cap`.
   IterationReport run(int (*values)(int, int), int cap) {
-    const SearchNode& root = prepare_search(start_position(), BLACK, NO_LIMIT);
+    const SearchNode& root = prepare_search(start_position(), BLACK, NO_LIMIT, qb::search_settings_now());
     FakeMoveSearch::reset(values);
     roots = FakeMoveSearch::roots_of(root, 3);
     return all_scores_iterations(roots, start_position(), cap, NO_LIMIT, status, FakeMoveSearch::search);
@@ -79,7 +80,7 @@ TEST_F(AllScores, EqualValuesKeepTheirPreviousOrder) {
 }
 
 TEST_F(AllScores, WhiteWantsTheLowestValueFirst) {
-  const SearchNode& root = prepare_search(start_position(), WHITE, NO_LIMIT);
+  const SearchNode& root = prepare_search(start_position(), WHITE, NO_LIMIT, qb::search_settings_now());
   FakeMoveSearch::reset([](int index, int) { return 10 * index; });
   roots = FakeMoveSearch::roots_of(root, 3);
   all_scores_iterations(roots, start_position(), 2, NO_LIMIT, status, FakeMoveSearch::search);
@@ -96,7 +97,7 @@ TEST_F(AllScores, AStopRestoresTheLastCompletedIteration) {
   };
   for (Case c : {Case{6, 1, 5, 2}, Case{3, 0, 4, 1}, Case{7, 2, 6, 1}}) {
     SCOPED_TRACE(c.stop_depth);
-    const SearchNode& root = prepare_search(start_position(), BLACK, NO_LIMIT);
+    const SearchNode& root = prepare_search(start_position(), BLACK, NO_LIMIT, qb::search_settings_now());
     FakeMoveSearch::reset([](int index, int depth) { return 100 * index + depth; });
     FakeMoveSearch::stop_depth = c.stop_depth;
     FakeMoveSearch::stop_index = c.stop_index;
@@ -114,9 +115,10 @@ TEST_F(AllScores, AStopRestoresTheLastCompletedIteration) {
 TEST_F(AllScores, DriverPlaysTheFirstMoveOfItsList) {
   FenPosition f = fen("B:W23,31:B1,14");
   Position out;
-  EXPECT_EQ(
-      play_decision(allscores_driver(MoveRequest{f.position, f.side, 0.05, 0, 0, status}), f.side, &out),
-      QB_UNKNOWN);
+  EXPECT_EQ(play_decision(allscores_driver(MoveRequest{f.position, f.side, 0.05, 0, 0, status, nullptr,
+                                                       search_settings_now()}),
+                          f.side, &out),
+            QB_UNKNOWN);
   std::istringstream words(status);
   std::string word, first;
   words >> word >> word >> word;  // "depth", "N,", "T.Ts,"
@@ -141,7 +143,9 @@ TEST_F(AllScores, DriverPlaysTheFirstMoveOfItsList) {
 TEST_F(AllScores, DriverWithoutMovesLoses) {
   FenPosition f = fen("W:W5:B1,K9");
   Position out;
-  EXPECT_EQ(play_decision(allscores_driver(MoveRequest{f.position, f.side, 1, 0, 0, status}), f.side, &out),
+  EXPECT_EQ(play_decision(allscores_driver(MoveRequest{f.position, f.side, 1, 0, 0, status, nullptr,
+                                                       search_settings_now()}),
+                          f.side, &out),
             QB_LOSS);
   EXPECT_STREQ(status, "No moves");
   EXPECT_EQ(out, f.position);

@@ -10,6 +10,7 @@
 #include "search/best_moves.h"
 #include "search/search_root.h"
 #include "search_support.h"
+#include "interface/search_settings_now.h"
 
 namespace {
 using namespace qb;
@@ -66,7 +67,7 @@ class BestMoves : public testing::Test {
   // Three moves of the start position (`side` to move) valued by `values`.
   BestMovesResult run(Side side, int (*values)(int, int), int margin, int stop_depth = 0,
                       int stop_index = -1) {
-    const SearchNode& root = prepare_search(start_position(), side, NO_LIMIT);
+    const SearchNode& root = prepare_search(start_position(), side, NO_LIMIT, qb::search_settings_now());
     FakeMoveSearch::reset(values);
     FakeMoveSearch::stop_depth = stop_depth;
     FakeMoveSearch::stop_index = stop_index;

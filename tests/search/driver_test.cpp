@@ -15,6 +15,7 @@
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "search_support.h"
+#include "interface/search_settings_now.h"
 
 namespace {
 using namespace qb;
@@ -37,8 +38,9 @@ class Driver : public testing::Test {
 
   int play(const char* text, double maxtime, Position& out, int info = 0) {
     FenPosition f = fen(text);
-    return play_decision(search_driver(MoveRequest{f.position, f.side, maxtime, info, 0, status}), f.side,
-                         &out);
+    return play_decision(search_driver(MoveRequest{f.position, f.side, maxtime, info, 0, status, nullptr,
+                                                   search_settings_now()}),
+                         f.side, &out);
   }
   char status[HOST_TEXT_SIZE] = "";
 };
@@ -86,9 +88,10 @@ TEST_F(Driver, HostStopBeforeDepthFiveStillCompletesDepthThree) {
 TEST_F(Driver, AllScoresSettingStillPlays) {
   Position out;
   FenPosition f = fen("W:W21-32:B1-12");
-  EXPECT_EQ(
-      play_decision(allscores_driver(MoveRequest{f.position, f.side, 0.05, 3 << 2, 0, status}), f.side, &out),
-      QB_UNKNOWN);
+  EXPECT_EQ(play_decision(allscores_driver(MoveRequest{f.position, f.side, 0.05, 3 << 2, 0, status, nullptr,
+                                                       search_settings_now()}),
+                          f.side, &out),
+            QB_UNKNOWN);
   EXPECT_TRUE(is_successor(f.position, WHITE, out));
 }
 
@@ -102,8 +105,9 @@ TEST_F(Driver, SelfPlayEndsInAResult) {
   int plies = 0;
   for (; plies < 400 && code == QB_UNKNOWN; ++plies) {
     Position out;
-    code = play_decision(
-        search_driver(MoveRequest{board, side, 0.0, plies == 0 ? INFO_NEW_GAME : 0, 0, status}), side, &out);
+    code = play_decision(search_driver(MoveRequest{board, side, 0.0, plies == 0 ? INFO_NEW_GAME : 0, 0,
+                                                   status, nullptr, search_settings_now()}),
+                         side, &out);
     ASSERT_TRUE(code == QB_LOSS || is_successor(board, side, out)) << plies;
     board = out;
     side = opponent_of(side);

@@ -8,6 +8,7 @@
 #include "interface/base/settings.h"
 #include "interface/exports.h"
 #include "search/result.h"
+#include "interface/search_settings_now.h"
 
 namespace {
 using namespace qb;
@@ -21,7 +22,7 @@ const Position SHUFFLE[4] = {pos("B:WK28,12:BK5,21"), pos("W:WK28,12:BK9,21"), p
 
 // The result step as the drivers run it for a searched move.
 int record_and_judge(const Position& out, Side side, int value, bool deep) {
-  return finish_move(MoveDecision{out, value, deep}, side);
+  return finish_move(MoveDecision{out, value, deep}, side, search_settings_now());
 }
 
 class History : public testing::Test {

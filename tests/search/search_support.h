@@ -10,6 +10,7 @@
 #include "search/fixed_depth.h"
 #include "search/move_request.h"
 #include "search/result.h"
+#include "interface/search_settings_now.h"
 
 namespace searchtest {
 
@@ -32,8 +33,8 @@ constexpr uint32_t TABLE_MB = 4;
 inline Searched search_to_depth(const char* text, int depth) {
   qb::FenPosition root = fen(text);
   qb::start_unhosted_searches(TABLE_MB);
-  qb::FixedDepthResult r =
-      qb::search_fixed_depth(qb::FixedDepthRequest{.root = root.position, .side = root.side, .depth = depth});
+  qb::FixedDepthResult r = qb::search_fixed_depth(qb::FixedDepthRequest{
+      .root = root.position, .side = root.side, .depth = depth, .settings = qb::search_settings_now()});
   char text_buf[qb::MOVE_TEXT_SIZE];
   return Searched{r, root.position, root.side, r.best, qb::move_text(text_buf, root.position, r.best)};
 }
@@ -42,7 +43,7 @@ inline Searched search_to_depth(const char* text, int depth) {
 // board after the move, and the result code once the move is recorded.
 inline int play_decision(const qb::MoveDecision& decision, qb::Side side, qb::Position* out) {
   *out = decision.position;
-  return qb::finish_move(decision, side);
+  return qb::finish_move(decision, side, qb::search_settings_now());
 }
 
 inline bool is_successor(const qb::Position& root, qb::Side side, const qb::Position& p) {

@@ -5,13 +5,16 @@
 
 #include "game/history.h"
 #include "game/score.h"
+#include "interface/base/setting_table.h"
 #include "interface/base/stop.h"
 #include "search/db_probe.h"
 #include "search/search.h"
 #include "search/search_root.h"
+#include "search/result.h"
 #include "search/search_state.h"
 #include "search/tt.h"
 #include "search_support.h"
+#include "interface/search_settings_now.h"
 
 namespace {
 using namespace qb;
@@ -90,7 +93,7 @@ TEST(Search, KingShuffleRepetitionScoresMinusThree) {
   game_history_clear();
   tt_free();
   tt_allocate(1);
-  prepare_search(p0, BLACK, NO_LIMIT);
+  prepare_search(p0, BLACK, NO_LIMIT, qb::search_settings_now());
   g_search.iteration_depth = 1;
   SearchNode n0 = *history_last();
   SearchNode n1 = make_child(n0, p1, false);
@@ -113,7 +116,7 @@ TEST(Search, NoPiecesOrNoMovesScoresThePly) {
   tt_free();
   tt_allocate(1);
   Position start = start_position();
-  prepare_search(start, BLACK, NO_LIMIT);
+  prepare_search(start, BLACK, NO_LIMIT, qb::search_settings_now());
   g_search.iteration_depth = 1;
   SearchNode no_pieces = make_root(fen("W:W:B1,2").position, WHITE, nullptr);
   EXPECT_EQ(node_search(no_pieces, 3, 16, -10, 10, true, 0), 3 - MATE);
@@ -154,8 +157,8 @@ TEST(Search, StopBeforeDepthFiveWaitsAndThenKeepsDepthThree) {
   int32_t playnow = 1;  // the host asks before the search even starts
   start_unhosted_searches(TABLE_MB);
   publish_stop_flag(&playnow);
-  FixedDepthResult r =
-      search_fixed_depth(FixedDepthRequest{.root = root.position, .side = root.side, .depth = DEPTH_CAP});
+  FixedDepthResult r = search_fixed_depth(FixedDepthRequest{
+      .root = root.position, .side = root.side, .depth = DEPTH_CAP, .settings = qb::search_settings_now()});
   EXPECT_EQ(r.depth, 3);
   EXPECT_EQ(playnow, 1);
   publish_stop_flag(nullptr);
@@ -172,7 +175,8 @@ TEST(Search, HardLimitStopsTheSearchFromDepthFive) {
   game_history_clear();
   tt_free();
   tt_allocate(4);
-  const SearchNode& node = prepare_search(root.position, root.side, 0.0);  // already past the hard limit
+  const SearchNode& node = prepare_search(root.position, root.side, 0.0,
+                                          qb::search_settings_now());  // already past the hard limit
   MoveList moves;
   int count = generate_moves(root.position, moves, root.side);
   DeepeningResult r = deepen(node, moves, count, DeepeningLimits{NO_LIMIT, NO_LIMIT, 96}, nullptr);
@@ -180,6 +184,56 @@ TEST(Search, HardLimitStopsTheSearchFromDepthFive) {
   EXPECT_GE(r.depth, 3);
   EXPECT_LT(r.depth, 96);
   publish_stop_flag(nullptr);
+}
+
+// The snapshot holds each setting the search uses, as it stands.
+TEST(SearchSettings, TheSnapshotHoldsTheSettingsAsTheyStand) {
+  EngineSettings saved;
+  g_settings.searchthreads = 3;
+  g_settings.hashsize = 17;
+  g_settings.conditional_lookup_plies = 4;
+  g_settings.play_to_end = 1;
+  g_settings.drawpieces = 6;
+  const SearchSettings now = search_settings_now();
+  reset_settings(g_settings);
+  EXPECT_EQ(now.threads, 3);
+  EXPECT_EQ(now.hash_mb, 17);
+  EXPECT_EQ(now.conditional_lookup_plies, 4);
+  EXPECT_EQ(now.play_to_end, 1);
+  EXPECT_EQ(now.drawpieces, 6);
+}
+
+// A move keeps the settings it was prepared with: the host may change one
+// during the search, and the change acts from the next move on.
+TEST(SearchSettings, AMoveKeepsTheSettingsItWasPreparedWith) {
+  game_history_clear();
+  SearchSettings settings = search_settings_now();
+  settings.conditional_lookup_plies = 2;
+  settings.threads = 1;
+  prepare_search(start_position(), BLACK, NO_LIMIT, settings);
+  g_settings.conditional_lookup_plies = 9;
+  g_settings.searchthreads = MAX_SEARCH_THREADS;
+  EXPECT_EQ(conditional_lookup_plies(), 2);
+  EXPECT_EQ(g_search.threads_in_use, 1);
+  prepare_search(start_position(), BLACK, NO_LIMIT, search_settings_now());
+  EXPECT_EQ(conditional_lookup_plies(), 9);
+  reset_settings(g_settings);
+}
+
+// The result rule reads the move's settings: a sixth deep drawn value in a
+// row ends the game only with no more pieces on the board than drawpieces.
+TEST(SearchSettings, TheResultRuleReadsTheMovesSettings) {
+  const MoveDecision decision{fen("W:WK24,12:BK5,21").position, DATABASE_DRAW, true};  // four pieces
+  for (int drawpieces : {3, 4}) {
+    game_history_clear();
+    SearchSettings settings = search_settings_now();
+    settings.drawpieces = drawpieces;
+    const SearchNode& after = record_move(decision.position, BLACK);
+    g_game.draw_counter = 5;
+    EXPECT_EQ(result_code(decision, BLACK, after, settings), drawpieces >= 4 ? QB_DRAW : QB_UNKNOWN)
+        << drawpieces;
+  }
+  game_history_clear();
 }
 
 }  // namespace

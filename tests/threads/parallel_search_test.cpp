@@ -26,6 +26,7 @@
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
+#include "interface/search_settings_now.h"
 
 namespace {
 using namespace qb;
@@ -340,8 +341,8 @@ TEST_F(Threads, SearchesStoppedAtRandomMomentsEndWithALegalMove) {
         std::this_thread::sleep_for(std::chrono::microseconds(wait));
         std::atomic_ref<int32_t>(playnow).store(1);
       });
-      FixedDepthResult r =
-          search_fixed_depth(FixedDepthRequest{.root = p.position, .side = p.side, .depth = 9});
+      FixedDepthResult r = search_fixed_depth(FixedDepthRequest{
+          .root = p.position, .side = p.side, .depth = 9, .settings = qb::search_settings_now()});
       host.join();
       ASSERT_LT(r.best_index, r.move_count);
       ASSERT_GE(r.depth, 3);

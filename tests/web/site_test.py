@@ -27,6 +27,8 @@ MOVE_TIME = "0.5"
 # White to move, two men against one king... White loses whatever it plays:
 # only the endgame databases say so at once.
 DECIDED = "B:W6,15,30:B1,12"
+# Outside the book and the databases: the engine's reply is a search.
+SEARCHED = "B:W20,21,22,23,28,30:B1,2,3,9,10,13"
 # What a first visit may transfer: the page, the worker, the module and the
 # engine's data (weights, book, 5-piece databases).
 FIRST_LOAD_LIMIT = 6_000_000
@@ -138,6 +140,9 @@ class SiteInBrowser(unittest.TestCase):
                         "the service worker's headers did not isolate the page")
         self.assertIn("Move now stops it at once", page.text("engine-note"))
         page.set_value("time", MOVE_TIME)
+        self.assertTrue(page.set_fen(SEARCHED), page.text("message"))
+        page.click("continue-black")
+        self.assertTrue(wait_for(lambda: page.text("turn") == "Black to move", 5), page.text("message"))
         self.play_and_get_reply(9, 14)
         self.assertEqual(page.moves()[0], "9-14")
         self.assertEqual(page.errors(), [])
@@ -152,7 +157,6 @@ class SiteInBrowser(unittest.TestCase):
         self.assertTrue(self.engine_ready(), page.text("engine-note"))
         page.set_value("time", MOVE_TIME)
         self.play_and_get_reply(11, 15)
-        self.play_and_get_reply(8, 11)
         time.sleep(0.5)
         self.browser.save_screenshot(os.path.join(SCREENSHOTS, "site-phone.png"))
 

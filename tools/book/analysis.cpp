@@ -5,6 +5,7 @@
 #include "interface/base/settings.h"
 #include "search/fixed_depth.h"
 #include "search/threads.h"
+#include "interface/search_settings_now.h"
 
 namespace bookgen {
 
@@ -25,8 +26,8 @@ bool start_analysis(int hash_mb, int threads, const std::string& weights_dir, st
 }
 
 Analysis analyse(const qb::Position& p, qb::Side side, int depth) {
-  const qb::FixedDepthResult r =
-      qb::search_fixed_depth(qb::FixedDepthRequest{.root = p, .side = side, .depth = depth});
+  const qb::FixedDepthResult r = qb::search_fixed_depth(
+      qb::FixedDepthRequest{.root = p, .side = side, .depth = depth, .settings = qb::search_settings_now()});
   if (r.move_count == 0) return Analysis{qb::black_view(side, -qb::MATE), -1};  // lost at the root: ply 0
   g_nodes += r.nodes;
   return Analysis{r.value, r.best_index};

@@ -18,6 +18,7 @@
 #include "interface/base/settings.h"
 #include "search/fixed_depth.h"
 #include "search/threads.h"
+#include "interface/search_settings_now.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ struct DepthTimes {
 BenchLine search_one(const qb::FenPosition& root, int depth, DepthTimes& times) {
   const auto start = Clock::now();
   const qb::FixedDepthResult r = qb::search_fixed_depth(
-      qb::FixedDepthRequest{.root = root.position, .side = root.side, .depth = depth},
+      qb::FixedDepthRequest{
+          .root = root.position, .side = root.side, .depth = depth, .settings = qb::search_settings_now()},
       [&](const qb::DeepeningResult& done) {
         times.seconds[done.depth] += std::chrono::duration<double>(Clock::now() - start).count();
         times.reached[done.depth] = true;

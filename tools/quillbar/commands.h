@@ -10,6 +10,8 @@ using Args = std::vector<std::string>;
 int run_perft(const Args& args);
 int run_play(const Args& args);
 int run_match(const Args& args);
+int run_gauntlet(const Args& args);
+int run_losses(const Args& args);
 int run_analyse(const Args& args);
 int run_review(const Args& args);
 int run_move(const Args& args);

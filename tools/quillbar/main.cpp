@@ -15,10 +15,12 @@ struct Command {
 const Command COMMANDS[] = {
     {"perft", run_perft, "count leaf positions: perft [--fen FEN] [--depth N] [--divide]"},
     {"play", run_play, "play the engine in the terminal: play [--white] [--self] [--time S]"},
-    {"match", run_match, "engine against engine over an opening deck: match [LIB_A [LIB_B]]"},
+    {"match", run_match, "engine against engine over an opening deck: match [LIB_A [LIB_B]] [--sprt E0 E1]"},
+    {"gauntlet", run_gauntlet, "a candidate against each opponent, one table: gauntlet CAND OPP..."},
 #ifdef QB_WEB_SERVER
     {"serve", run_serve, "the board in the browser: serve [--port N] [--open] [--time S]"},
 #endif
+    {"losses", run_losses, "where an engine lost a match's games: losses MATCH.pdn [--engine NAME]"},
     {"analyse", run_analyse, "score every move of a position: analyse --fen FEN [--time S] [--margin M]"},
     {"review", run_review, "judge every move of a game: review GAME.pdn [--time S] [--out FILE]"},
     {"move", run_move, "one getmove through the exports: move [--fen FEN] [--time S]"},

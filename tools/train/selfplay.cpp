@@ -27,6 +27,7 @@
 #include "eval/weights.h"
 #include "interface/base/setting_text.h"
 #include "interface/base/settings.h"
+#include "interface/search_settings_now.h"
 #include "notation.h"
 #include "openings.h"
 #include "search/fixed_depth.h"

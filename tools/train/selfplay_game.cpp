@@ -6,6 +6,7 @@
 #include "board/bitops.h"
 #include "board/movegen.h"
 #include "search/fixed_depth.h"
+#include "interface/search_settings_now.h"
 
 namespace qb::train {
 namespace {
@@ -76,7 +77,8 @@ Result play_selfplay_game(const Position& start, Side side, const SelfPlaySettin
                                                                       .side = side,
                                                                       .depth = settings.depth,
                                                                       .continues_game = searched,
-                                                                      .play_forced_move = true});
+                                                                      .play_forced_move = true,
+                                                                      .settings = search_settings_now()});
       searched = true;
       if (kept) keep_search_score(out.back(), r);
       next = r.best;
