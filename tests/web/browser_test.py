@@ -113,6 +113,15 @@ class Page:
         self.click("set-fen")
         return wait_for(lambda: "set up" in self.text("message"), 5)
 
+    def legal_moves(self):
+        """The server's legal moves after the page's moves, each its squares."""
+        return self.browser.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            " const moves = [...document.querySelectorAll('#moves span.move')].map(e => e.innerText.trim());"
+            " fetch('/api/state', {method: 'POST', headers: {'Content-Type': 'application/json'},"
+            " body: JSON.stringify({fen: '', moves})}).then(r => r.json())"
+            ".then(s => done(s.legal.map(m => m.squares)), () => done(null));")
+
     def errors(self):
         """The page's script errors so far (a missing favicon is no error)."""
         return [e["message"] for e in self.browser.get_log("browser")
@@ -349,10 +358,12 @@ class BoardInBrowser(unittest.TestCase):
         page = self.page
         self.browser.set_window_size(*PHONE)
         self.quick_engine()
-        for first, second in ((11, 15), (9, 13)):
+        for _ in range(2):
+            # Whatever is legal: the engine's reply may force a capture.
+            squares = page.legal_moves()[0]
             count = len(page.moves()) + 2  # the move and the engine's reply
-            page.click_square(first)
-            page.click_square(second)
+            for square in squares:
+                page.click_square(square)
             self.assertTrue(wait_for(lambda: len(page.moves()) == count, REPLY_LIMIT), page.text("message"))
         self.assertTrue(page.wait_idle())
         self.browser.find_element(By.CSS_SELECTOR, "#moves span.move[data-ply='1']").click()  # an earlier position
