@@ -5,6 +5,7 @@
 #include "board/movegen.h"
 #include "eval/evaluate.h"
 #include "game/history.h"
+#include "game/score.h"
 #include "search/db_probe.h"
 #include "search/poll.h"
 #include "search/search.h"

@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "game/database_port.h"
+#include "interface/base/settings.h"
 #include "search/search_state.h"
 
 namespace qb {

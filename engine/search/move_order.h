@@ -7,6 +7,7 @@
 #include "board/bitops.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "game/score.h"
 #include "search/search_state.h"
 
 namespace qb {

@@ -8,6 +8,7 @@
 #include "board/movegen.h"
 #include "eval/evaluate.h"
 #include "game/history.h"
+#include "game/score.h"
 #include "search/db_probe.h"
 #include "search/move_loop.h"
 #include "search/move_order.h"

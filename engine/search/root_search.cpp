@@ -1,5 +1,6 @@
 #include "search/root_search.h"
 
+#include "game/score.h"
 #include "search/move_order.h"
 #include "search/search.h"
 #include "search/search_state.h"

@@ -8,8 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/score.h"
-#include "interface/base/settings.h"
+#include "interface/base/thread_limit.h"
 #include "search/depth.h"
 #include "search/statistics.h"
 

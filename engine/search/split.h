@@ -9,7 +9,7 @@
 
 #include "board/movegen.h"
 #include "board/position.h"
-#include "interface/base/settings.h"
+#include "interface/base/thread_limit.h"
 #include "search/depth.h"
 #include "search/move_loop.h"
 #include "search/spin_lock.h"

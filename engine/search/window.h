@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "game/score.h"
 #include "search/search_state.h"
 
 namespace qb {

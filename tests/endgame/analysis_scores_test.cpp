@@ -16,6 +16,7 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
+#include "game/score.h"
 #include "interface/exports.h"
 #include "interface/base/host_text.h"
 #include "interface/base/settings.h"

@@ -6,6 +6,7 @@
 #include "endgame/db_score.h"
 #include "eval/evaluate.h"
 #include "game/history.h"
+#include "game/score.h"
 #include "interface/base/stop.h"
 #include "interface/exports.h"
 #include "search/search.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/history.h"
+#include "game/score.h"
 #include "interface/base/setting_table.h"
 #include "interface/base/stop.h"
 #include "search/db_probe.h"

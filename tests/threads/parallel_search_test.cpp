@@ -13,6 +13,7 @@
 #include "board/movegen.h"
 #include "eval/weights.h"
 #include "game/history.h"
+#include "game/score.h"
 #include "interface/base/settings.h"
 #include "interface/base/stop.h"
 #include "search/db_probe.h"

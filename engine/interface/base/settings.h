@@ -7,10 +7,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "interface/base/thread_limit.h"
+
 namespace qb {
 
 constexpr int PATH_TEXT_SIZE = 260;  // 259 characters and the NUL
-constexpr int MAX_SEARCH_THREADS = 8;
 constexpr const char* PROGRAM_NAME = "Quillbar";
 // Set once, in the top CMakeLists.txt, with the package names and READMEs.
 constexpr const char* VERSION_TEXT = QB_VERSION_TEXT;
