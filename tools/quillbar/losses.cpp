@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace host {
 namespace {
@@ -30,7 +31,10 @@ void find_swing(const std::vector<ScoredMove>& scored, LostGame& lost) {
   size_t swing = scored.size();
   for (size_t k = scored.size(); k-- > 0 && scored[k].score < LOSING_SCORE;) swing = k;
   if (swing == scored.size()) {
-    int largest_fall = -1;
+    // The first move counts even when every score rose (each "fall" below
+    // zero): a swing must be one of the scored moves.
+    swing = 0;
+    int largest_fall = std::numeric_limits<int>::min();
     for (size_t k = 0; k < scored.size(); ++k) {
       int fall = (k ? scored[k - 1].score : 0) - scored[k].score;
       if (fall > largest_fall) largest_fall = fall, swing = k;
