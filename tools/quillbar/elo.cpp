@@ -32,4 +32,8 @@ std::string elo_text(double elo) {
   return buf;
 }
 
+std::string elo_interval_text(const EloEstimate& e) {
+  return elo_text(e.elo) + " [" + elo_text(e.low) + ", " + elo_text(e.high) + "]";
+}
+
 }  // namespace host

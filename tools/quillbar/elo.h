@@ -26,5 +26,7 @@ double elo_from_score(double p);
 
 // "+12.3", "-4.0", "+inf".
 std::string elo_text(double elo);
+// The estimate and its interval: "+12.3 [-4.0, +28.6]".
+std::string elo_interval_text(const EloEstimate& e);
 
 }  // namespace host

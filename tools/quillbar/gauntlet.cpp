@@ -23,10 +23,6 @@ std::string default_prefix() {
   return buf;
 }
 
-std::string interval_text(const EloEstimate& e) {
-  return elo_text(e.elo) + " [" + elo_text(e.low) + ", " + elo_text(e.high) + "]";
-}
-
 void print_table(const std::string& candidate, const std::vector<MatchOutcome>& rows, bool sprt) {
   size_t width = std::string("Opponent").size();
   for (const MatchOutcome& row : rows) width = std::max(width, row.labels[1].size());
@@ -38,7 +34,7 @@ void print_table(const std::string& candidate, const std::vector<MatchOutcome>& 
     const MatchScore& s = row.score;
     double percent = s.games() ? 100.0 * s.points() / s.games() : 0.0;
     std::printf("%-*s  %5d  %5d  %5d  %5d  %5.1f%%  %-24s", w, row.labels[1].c_str(), s.games(), s.wins,
-                s.losses, s.draws, percent, interval_text(elo_estimate(s)).c_str());
+                s.losses, s.draws, percent, elo_interval_text(elo_estimate(s)).c_str());
     if (row.test)
       std::printf("  %+.2f %s", row.test->decided() ? row.test->llr_at_decision() : row.test->llr(),
                   verdict_text(row.test->verdict()));

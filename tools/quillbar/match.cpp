@@ -82,10 +82,7 @@ std::string default_pdn_name() {
   return buf;
 }
 
-std::string elo_line(const MatchScore& s) {
-  EloEstimate e = elo_estimate(s);
-  return "Elo " + elo_text(e.elo) + " [" + elo_text(e.low) + ", " + elo_text(e.high) + "]";
-}
+std::string elo_line(const MatchScore& s) { return "Elo " + elo_interval_text(elo_estimate(s)); }
 
 // Starts engine `which` if it is not running, and lets it do its one-time
 // start-up (weights, book, databases, hash table) before any clock runs.
