@@ -410,6 +410,7 @@ const inProgress = () => game.moves.length > 0 && !over();
 async function startGame(user, { fen = '', moves = [], ask = true } = {}) {
   if (ask && inProgress() && !(await confirmFirst('Start a new game? The game in progress will be lost.', 'Discard it and start'))) return;
   await stopThinking();
+  await stopReview();
   game = { ...newGame(user, fen, moves), level: chosenLevel() };
   clock = $('time-mode').value === 'clock' && user !== 'free' ? newClock() : null;
   board.setFlipped(user === 'black');  // the player's own men at the bottom
@@ -584,6 +585,13 @@ async function hint() {
 }
 
 // ---- Review.
+
+// A new game ends the review of the old one.
+async function stopReview() {
+  if (!reviewing || !gameId) return;
+  reviewing = null;
+  await api(`/api/games/${gameId}/stop`, {}).catch(() => {});
+}
 
 function clearReview() {
   reviewing = null;
