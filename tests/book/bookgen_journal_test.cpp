@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "book_tree.h"
 #include "journal.h"
+#include "openings.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -106,40 +107,50 @@ TEST(BookJournal, RefusesOtherFilesUntouched) {
 }
 
 // The tree's growth depends on the values alone, so a second run with the
-// journal grows the same book without a search, then goes on searching.
+// journal grows the same book without a search, then goes on searching;
+// with the same openings seeded first, or none.
 TEST(BookJournal, AResumedTreeRepeatsNoSearch) {
-  const std::string path = qbtest::make_temp_dir("journal") + "/searches.txt";
+  std::vector<host::Opening> deck;
+  std::string error;
+  ASSERT_TRUE(host::parse_openings("9-13 22-17 13x22\n11-15 23-19 8-11\n10-14 24-20 6-10\n", deck, error));
   const bookgen::TreeOptions options;
   constexpr int FIRST_RUN = 30;
 
-  CountingSearch first;
-  std::vector<qb::BookPosition> grown;
-  {
-    bookgen::SearchJournal j;
-    std::string error;
-    ASSERT_TRUE(j.open(path, 9, "abc", &error)) << error;
-    bookgen::BookTree tree(options, bookgen::with_journal(first.analyser(), j));
-    while (tree.expanded_count() < FIRST_RUN) ASSERT_TRUE(tree.expand_next());
-    grown = tree.book_positions();
-    EXPECT_EQ(size_t(first.calls), j.size());
-  }
+  for (bool seeded : {false, true}) {
+    SCOPED_TRACE(seeded ? "seeded" : "from the start");
+    const std::string path = qbtest::make_temp_dir("journal") + "/searches.txt";
+    auto grow = [&](bookgen::BookTree& tree) {
+      for (size_t k = 0; seeded && k < deck.size(); ++k) ASSERT_TRUE(tree.seed_line(deck[k].after));
+      while (tree.expanded_count() < FIRST_RUN) ASSERT_TRUE(tree.expand_next());
+    };
 
-  CountingSearch second;
-  bookgen::SearchJournal j;
-  std::string error;
-  ASSERT_TRUE(j.open(path, 9, "abc", &error)) << error;
-  bookgen::BookTree tree(options, bookgen::with_journal(second.analyser(), j));
-  while (tree.expanded_count() < FIRST_RUN) ASSERT_TRUE(tree.expand_next());
-  EXPECT_EQ(second.calls, 0);
-  std::vector<qb::BookPosition> again = tree.book_positions();
-  ASSERT_EQ(again.size(), grown.size());
-  for (size_t i = 0; i < grown.size(); ++i) {
-    EXPECT_EQ(again[i].position, grown[i].position);
-    EXPECT_EQ(again[i].entry.first, grown[i].entry.first);
-    EXPECT_EQ(again[i].entry.value, grown[i].entry.value);
+    CountingSearch first;
+    std::vector<qb::BookPosition> grown;
+    {
+      bookgen::SearchJournal j;
+      ASSERT_TRUE(j.open(path, 9, "abc", &error)) << error;
+      bookgen::BookTree tree(options, bookgen::with_journal(first.analyser(), j));
+      grow(tree);
+      grown = tree.book_positions();
+      EXPECT_EQ(size_t(first.calls), j.size());
+    }
+
+    CountingSearch second;
+    bookgen::SearchJournal j;
+    ASSERT_TRUE(j.open(path, 9, "abc", &error)) << error;
+    bookgen::BookTree tree(options, bookgen::with_journal(second.analyser(), j));
+    grow(tree);
+    EXPECT_EQ(second.calls, 0);
+    std::vector<qb::BookPosition> again = tree.book_positions();
+    ASSERT_EQ(again.size(), grown.size());
+    for (size_t i = 0; i < grown.size(); ++i) {
+      EXPECT_EQ(again[i].position, grown[i].position);
+      EXPECT_EQ(again[i].entry.first, grown[i].entry.first);
+      EXPECT_EQ(again[i].entry.value, grown[i].entry.value);
+    }
+    ASSERT_TRUE(tree.expand_next());
+    EXPECT_GT(second.calls, 0);
   }
-  ASSERT_TRUE(tree.expand_next());
-  EXPECT_GT(second.calls, 0);
 }
 
 }  // namespace
