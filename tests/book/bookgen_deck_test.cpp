@@ -33,7 +33,8 @@ bookgen::Analyser stub_search(int bad_square = 0, int* calls = nullptr) {
   if (bad_square) bad = qb::parse_fen("B:W32:B" + std::to_string(bad_square))->position.pieces[qb::BLACK];
   return [bad, calls](const qb::Position& p, qb::Side side) {
     if (calls) ++*calls;
-    uint64_t h = (uint64_t(p.pieces[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(p.pieces[1]) << 7) ^ p.kings ^ side;
+    uint64_t h =
+        (uint64_t(p.pieces[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(p.pieces[1]) << 7) ^ p.kings ^ side;
     int value = int(h % 41) - 20;
     return (p.pieces[qb::BLACK] & bad) ? value - 500 : value;
   };
@@ -68,7 +69,8 @@ TEST(BookDeck, EveryOpeningOfTheDeckStartsInBook) {
 // Black's 9-13 is made to look like a lost man: from the start no growth
 // goes there, while the seeded openings after 9-13 grow like any other.
 TEST(BookDeck, ASeededOpeningGrowsHoweverBadItsMovesLook) {
-  const std::vector<host::Opening> deck = parse_deck("9-13 22-18 10-14\n9-13 23-19 11-16\n11-15 23-19 8-11\n");
+  const std::vector<host::Opening> deck =
+      parse_deck("9-13 22-18 10-14\n9-13 23-19 11-16\n11-15 23-19 8-11\n");
   constexpr int EXPANSIONS = 150;
 
   bookgen::BookTree unseeded({}, stub_search(13));

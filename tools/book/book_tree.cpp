@@ -40,13 +40,18 @@ std::size_t BookTree::KeyHash::operator()(const Key& k) const {
   return std::size_t(h ^ (uint64_t(k.kings) << 1 | uint64_t(k.side)) * 0xC2B2AE3D27D4EB4Full);
 }
 
-BookTree::BookTree(const TreeOptions& options, Analyser analyser)
-    : options_(options), analyser_(std::move(analyser)) {
+BookTree::BookTree(const TreeOptions& options, Analyser analyser, Prefetch prefetch)
+    : options_(options), analyser_(std::move(analyser)), prefetch_(std::move(prefetch)) {
+  if (prefetch_) prefetch_({{qb::start_position(), BLACK}});
   node_for(qb::start_position(), BLACK, 0);
 }
 
+BookTree::Key BookTree::key_of(const qb::Position& p, qb::Side side) {
+  return Key{p.pieces[BLACK], p.pieces[qb::WHITE], p.kings, side};
+}
+
 int BookTree::node_for(const qb::Position& p, qb::Side side, int ply) {
-  Key key{p.pieces[BLACK], p.pieces[qb::WHITE], p.kings, side};
+  const Key key = key_of(p, side);
   auto it = index_.find(key);
   if (it != index_.end()) return it->second;
   Node n{p, side, ply};
@@ -119,6 +124,14 @@ void BookTree::expand(int index) {
   const int ply = nodes_[index].ply;
   qb::MoveList moves;
   int count = qb::generate_moves(p, moves, side);
+  if (prefetch_) {
+    std::vector<Searchable> unknown;
+    for (int m = 0; m < count; ++m) {
+      if (!index_.contains(key_of(moves.moves[m], qb::opponent_of(side))))
+        unknown.push_back({moves.moves[m], qb::opponent_of(side)});
+    }
+    if (!unknown.empty()) prefetch_(unknown);
+  }
   std::vector<int> children;
   for (int m = 0; m < count; ++m)
     children.push_back(node_for(moves.moves[m], qb::opponent_of(side), ply + 1));

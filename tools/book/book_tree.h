@@ -44,9 +44,18 @@ struct Node {
 // Searches (position, side) to the builder's depth: black's view value.
 using Analyser = std::function<int(const qb::Position&, qb::Side side)>;
 
+struct Searchable {
+  qb::Position position;
+  qb::Side side;
+};
+// Called with the positions an expansion is about to add, before the
+// analyser is asked for any of them: lets several processes search them at
+// once and the analyser find the values made.
+using Prefetch = std::function<void(const std::vector<Searchable>&)>;
+
 class BookTree {
  public:
-  BookTree(const TreeOptions& options, Analyser analyser);
+  BookTree(const TreeOptions& options, Analyser analyser, Prefetch prefetch = {});
 
   // Expands the most promising position: searches its successors and backs
   // the values up. False when nothing is left to expand.
@@ -84,6 +93,7 @@ class BookTree {
     std::size_t operator()(const Key& k) const;
   };
 
+  static Key key_of(const qb::Position& p, qb::Side side);
   int node_for(const qb::Position& p, qb::Side side, int ply);
   void expand(int index);
   // The index of the child of `parent` at `p`; -1 when there is none.
@@ -101,6 +111,7 @@ class BookTree {
 
   TreeOptions options_;
   Analyser analyser_;
+  Prefetch prefetch_;
   std::vector<Node> nodes_;
   std::unordered_map<Key, int, KeyHash> index_;
   struct Seed {

@@ -31,6 +31,7 @@
 #include "journal.h"
 #include "openings.h"
 #include "paths.h"
+#include "process_group.h"
 
 namespace {
 
@@ -146,6 +147,8 @@ void print_subtree_sizes(const bookgen::BookTree& tree) {
 int main(int argc, char** argv) {
   Options o;
   if (std::optional<int> status = parse_options(argc, argv, o)) return *status;
+  bookgen::ProcessGroup group;
+  if (!group.lead()) std::freopen("/dev/null", "w", stdout);  // the lead reports for all
   std::string error;
   std::vector<host::Opening> deck;
   if (o.openings != NO_OPENINGS && !host::load_openings(o.openings, deck, error)) {
@@ -157,25 +160,45 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bookgen: %s\n", error.c_str());
     return 1;
   }
+  // Without a file the journal keeps the searches in memory, where the
+  // tree finds the values the processes made together.
   bookgen::SearchJournal journal;
   if (!o.journal.empty()) {
-    if (!journal.open(o.journal, o.depth, bookgen::weights_identity(o.weights_dir), &error)) {
+    using Access = bookgen::SearchJournal::Access;
+    if (!journal.open(o.journal, o.depth, bookgen::weights_identity(o.weights_dir), &error,
+                      group.lead() ? Access::APPEND : Access::READ_ONLY)) {
       std::fprintf(stderr, "bookgen: %s\n", error.c_str());
       return 1;
     }
     std::printf("%zu searches read from %s\n", journal.size(), o.journal.c_str());
   }
   const std::size_t searches_read = journal.size();
+  auto new_searches = [&] { return journal.size() - searches_read; };
   const int depth = o.depth;
-  bookgen::Analyser search = [depth](const qb::Position& p, qb::Side side) {
+  const bookgen::Analyser search = [depth](const qb::Position& p, qb::Side side) {
     return bookgen::analyse(p, side, depth).value;
   };
-  bookgen::BookTree tree(o.tree, o.journal.empty() ? search : bookgen::with_journal(search, journal));
+  auto prefetch = [&](const std::vector<bookgen::Searchable>& wanted) {
+    std::vector<bookgen::Searchable> todo;
+    for (const bookgen::Searchable& w : wanted)
+      if (!journal.find(w.position, w.side)) todo.push_back(w);
+    const std::vector<int> values = group.share(todo, search);
+    for (std::size_t k = 0; k < todo.size(); ++k) journal.record(todo[k].position, todo[k].side, values[k]);
+  };
+  bookgen::BookTree tree(o.tree, bookgen::with_journal(search, journal), prefetch);
 
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-  auto out_of_time = [&] { return o.minutes > 0 && seconds() > o.minutes * 60; };
+  // Every process takes these decisions together, or the others would wait
+  // for ever for its share of the searches.
+  auto out_of_time = [&] { return group.any(o.minutes > 0 && seconds() > o.minutes * 60); };
+  auto journal_failed = [&] {
+    if (!group.any(journal.failed())) return false;
+    std::fprintf(stderr, "bookgen: cannot write %s\n", o.journal.c_str());
+    return true;
+  };
+  auto save_failed = [&] { return group.any(group.lead() && !save(tree, o.out)); };
   int seeded = 0;
   for (const host::Opening& opening : deck) {
     if (out_of_time()) break;
@@ -184,34 +207,32 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (++seeded % SEEDS_PER_PROGRESS_LINE == 0) {
-      std::printf("%d/%zu openings seeded, %d searched, %.0f s\n", seeded, deck.size(), tree.searches(),
-                  seconds());
+      std::printf("%d/%zu openings seeded, %d searched (%zu new), %.0f s\n", seeded, deck.size(),
+                  tree.searches(), new_searches(), seconds());
       std::fflush(stdout);
     }
   }
-  if (journal.failed()) {
-    std::fprintf(stderr, "bookgen: cannot write %s\n", o.journal.c_str());
-    return 1;
-  }
+  if (journal_failed()) return 1;
   if (!deck.empty())
-    std::printf("%d of %zu openings seeded: %d positions, %d searched, %.0f s\n", seeded, deck.size(),
-                tree.expanded_count(), tree.searches(), seconds());
+    std::printf("%d of %zu openings seeded: %d positions, %d searched (%zu new), %.0f s\n", seeded,
+                deck.size(), tree.expanded_count(), tree.searches(), new_searches(), seconds());
   while (!out_of_time() && tree.expanded_count() < o.positions && tree.expand_next()) {
     if (tree.expanded_count() % 100 == 0) {
-      std::printf("%d/%d positions, %d searched, ply %d, %.0f s, %.1f searches/s, value %d: %s\n",
-                  tree.expanded_count(), o.positions, tree.searches(), tree.deepest_expanded_ply(), seconds(),
-                  tree.searches() / std::max(seconds(), 1e-3), tree.root_value(),
-                  tree.principal_line().c_str());
+      std::printf("%d/%d positions, %d searched (%zu new, %.2f/s), ply %d, %.0f s, value %d: %s\n",
+                  tree.expanded_count(), o.positions, tree.searches(), new_searches(),
+                  new_searches() / std::max(seconds(), 1e-3), tree.deepest_expanded_ply(), seconds(),
+                  tree.root_value(), tree.principal_line().c_str());
       std::fflush(stdout);
     }
-    if (tree.expanded_count() % o.save_every == 0 && !save(tree, o.out)) return 1;
-    if (journal.failed()) {
-      std::fprintf(stderr, "bookgen: cannot write %s\n", o.journal.c_str());
-      save(tree, o.out);
+    if (tree.expanded_count() % o.save_every == 0 && save_failed()) return 1;
+    if (journal_failed()) {
+      if (group.lead()) save(tree, o.out);
       return 1;
     }
   }
   if (out_of_time()) std::printf("time limit reached\n");
+  const std::vector<long long> searches_made = group.searches_made();
+  if (!group.lead()) return 0;
   std::vector<qb::BookPosition> positions = tree.book_positions();
   if (!save(tree, o.out)) return 1;
   if (!verify(positions, o.out)) {
@@ -221,8 +242,12 @@ int main(int argc, char** argv) {
   std::printf("wrote %s: %zu positions, %d searches of depth %d, %llu nodes, %.0f s\n", o.out.c_str(),
               positions.size(), tree.searches(), o.depth, bookgen::analysis_nodes(), seconds());
   if (!o.journal.empty())
-    std::printf("%s: %zu searches, %zu of them new\n", o.journal.c_str(), journal.size(),
-                journal.size() - searches_read);
+    std::printf("%s: %zu searches, %zu of them new\n", o.journal.c_str(), journal.size(), new_searches());
+  if (searches_made.size() > 1) {
+    std::printf("searches by process:");
+    for (long long n : searches_made) std::printf(" %lld", n);
+    std::printf("\n");
+  }
   if (deck.empty()) return 0;
   print_subtree_sizes(tree);
   return report_coverage(deck, o.out) ? 0 : 1;
