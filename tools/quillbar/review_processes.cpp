@@ -42,8 +42,7 @@ void GameReview::work(EngineProcess& engine, const EngineConfigs& configs, const
     failure_ = failure;
     return;
   }
-  while (score_next(engine, progress)) {
-  }
+  while (score_next(engine, progress)) {}
 }
 
 }  // namespace host
