@@ -20,6 +20,12 @@ function engineWorker(role, onMessage) {
   let nextRequest = 1;
   if (stopFlag) worker.postMessage({ stopFlag: stopFlag.buffer });
   worker.onmessage = ({ data }) => {
+    if (data.failed) {
+      // No answer will come: the requests waiting fail with the reason.
+      const answer = { error: `the engine cannot start in this browser: ${data.failed}` };
+      for (const settle of waiting.values()) settle({ status: 503, answer });
+      waiting.clear();
+    }
     if (!data.reply) return onMessage(data);
     waiting.get(data.reply)?.(data);
     waiting.delete(data.reply);
@@ -100,6 +106,9 @@ function onReviewerMessage(data) {
 }
 
 async function review(game, body) {
+  // A review told to stop may still be finishing its position: the page
+  // has let go of it, and a new one takes its place.
+  if (reviewer?.stopping) endReview();
   if (reviewer) {
     const error = new Error('a review is under way; stop it first');
     error.status = 409;
@@ -118,6 +127,7 @@ async function review(game, body) {
 
 function stopReview(game, verb) {
   if (reviewer?.forGame !== game) return;
+  reviewer.stopping = true;
   reviewer.engine.stop();
   if (reviewer.game) reviewer.engine.call(`/api/games/${reviewer.game}/stop`, {}).catch(() => {});
   if (verb === 'close') endReview();

@@ -606,8 +606,11 @@ async function review() {
   // An engine started for the review may take a few seconds to load.
   $('review').disabled = true;
   say(`Starting the review of ${game.moves.length} moves…`);
+  const reviewed = game;
   try {
     const answer = await api(`/api/games/${gameId}/review`, { fen: game.fen, moves: game.moves, time: seconds });
+    // A new game came while the review's engine started: it has no use now.
+    if (game !== reviewed) return void api(`/api/games/${gameId}/stop`, {}).catch(() => {});
     reviewing = { done: 0, total: answer.total };
     $('review-progress').hidden = false;
     $('review-progress').value = 0;
