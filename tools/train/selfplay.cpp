@@ -6,7 +6,8 @@
 // processes (selfplay_workers.h) take the chunks one at a time, on every
 // core and, under mpirun, on every rank (selfplay_ranks.h). Every game draws
 // its random moves from its own number and every chunk starts with an empty
-// hash table, so the file is the same however the run was cut or shared.
+// hash table and database cache, so the file is the same however the run
+// was cut or shared.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -179,25 +180,34 @@ bool open_worker_databases(const std::string& dir) {
   return qb::g_wld.handle != nullptr;
 }
 
+// A chunk's games must not depend on the chunks its worker played before:
+// it starts with an empty hash table and a freshly opened database cache
+// (what the cache holds decides which lookups a search may skip). Opening
+// costs a fraction of a second, a chunk minutes.
+bool start_chunk_afresh(const Options& o) {
+  if (!o.databases.empty()) {
+    qb::close_databases(qb::TT_MEMORY);
+    if (!open_worker_databases(o.databases)) {
+      std::fprintf(stderr, "selfplay: cannot open the databases in %s\n", o.databases.c_str());
+      return false;
+    }
+  }
+  qb::start_unhosted_searches(WORKER_HASH_MB);
+  return true;
+}
+
 bool start_worker(const Options& o) {
   qb::g_settings.searchthreads.store(1);
-  qb::start_unhosted_searches(WORKER_HASH_MB);
-  if (!o.databases.empty() && !open_worker_databases(o.databases)) {
-    std::fprintf(stderr, "selfplay: cannot open the databases in %s\n", o.databases.c_str());
-    return false;
-  }
   if (!qb::load_weights(o.weights.c_str())) {
     std::fprintf(stderr, "selfplay: cannot load weights from %s\n", o.weights.c_str());
     return false;
   }
-  return true;
+  return start_chunk_afresh(o);  // refuses databases that do not open before any game
 }
 
 bool play_chunk(const Options& o, const SelfPlaySettings& play, const std::vector<qb::FenPosition>& starts,
                 const ChunkPlan& plan, int chunk, const std::function<void(int)>& game_done) {
-  // What the hash table kept from other chunks would change this one's
-  // games: a chunk must not depend on the worker that plays it.
-  qb::start_unhosted_searches(WORKER_HASH_MB);
+  if (!start_chunk_afresh(o)) return false;
   std::vector<TrainingPosition> positions;
   for (int g = plan.first_game(chunk); g < plan.end_game(chunk); ++g) {
     std::mt19937 random(o.seed * 7919u + uint32_t(g));
