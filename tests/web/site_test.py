@@ -3,8 +3,8 @@ Debian's Chromium, headless, with the site served by a plain static file
 server. The first visit reloads itself isolated: plays a move against the
 engine running in the browser with two search threads, runs an analysis
 that the endgame databases decide; then stops the server, reloads (the
-service worker serves the site and the kept data offline) and plays again
-with two threads. Where the site offers the 6-piece tables, a
+service worker serves the site and the kept data offline), plays again
+with two threads and reviews a short game. Where the site offers the 6-piece tables, a
 test adds them, sees a 6-piece position decided and removes them.
 Usage: site_test.py SITE [SCREENSHOT-FOLDER]
 With a folder it photographs the site at phone size for the README."""
@@ -18,7 +18,9 @@ import tempfile
 import time
 import unittest
 
-from browser_test import DESKTOP, PHONE, START_BOARD, Page, start_browser
+from selenium.webdriver.common.by import By
+
+from browser_test import BLUNDER_PDN, DESKTOP, PHONE, START_BOARD, Page, start_browser
 from serve_fixture import wait_for
 
 SITE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "site"
@@ -33,6 +35,10 @@ MOVE_TIME = "0.5"
 DECIDED = "B:W6,15,30:B1,12"
 # Outside the book and the databases: the engine's reply is a search.
 SEARCHED = "B:W20,21,22,23,28,30:B1,2,3,9,10,13"
+# The review's shortest time a position: the game's 8 positions, its second
+# engine's start and data load included, take a few seconds.
+REVIEW_TIME = "0.2"
+REVIEW_LIMIT = 60
 # What a first visit may transfer: the page, the worker, the module and the
 # engine's data (weights, book, 5-piece databases).
 FIRST_LOAD_LIMIT = 6_000_000
@@ -132,7 +138,7 @@ class SiteInBrowser(unittest.TestCase):
         self.assertTrue(rows, page.text("message"))
         return rows, page.text("analysis-text")
 
-    def test_plays_analyses_and_plays_again_offline(self):
+    def test_plays_analyses_then_plays_and_reviews_offline(self):
         page = self.page
         started = time.monotonic()
         self.assertTrue(page.open_fresh(), page.text("message"))
@@ -177,7 +183,27 @@ class SiteInBrowser(unittest.TestCase):
         self.assertIn(TWO_THREADS, page.text("engine-note"))
         self.assertIn("Move now stops it at once", page.text("engine-note"))
         self.play_from_searched_position()
+        self.review_marks_the_blunder()
         self.assertEqual(page.errors(), [])
+
+    def review_marks_the_blunder(self):
+        """As on the native board: the losing move marked in the list, on
+        the graph and in the summary."""
+        page = self.page
+        self.browser.find_element(By.ID, "pdn").send_keys(BLUNDER_PDN)
+        page.click("load-pdn")
+        self.assertTrue(wait_for(lambda: len(page.moves()) == 7, 5), page.text("message"))
+        page.set_value("review-time", REVIEW_TIME)
+        started = time.monotonic()
+        page.click("review")
+        self.assertTrue(wait_for(lambda: "Review done" in page.text("message"), REVIEW_LIMIT), page.text("message"))
+        print(f"review of 7 moves at {REVIEW_TIME} s: {time.monotonic() - started:.1f} s", file=sys.stderr)
+        lost_man = self.browser.find_element(By.CSS_SELECTOR, "#moves span.move[data-ply='7']")
+        self.assertIn("mark-blunder", lost_man.get_attribute("class"))
+        self.assertEqual(lost_man.text, "10-14??")
+        self.assertTrue(self.browser.find_elements(By.CSS_SELECTOR, "#graph circle.blunder"))
+        summary = page.text("review-summary")
+        self.assertRegex(summary, r"blunder \?\?\s+1\s+0")
 
     def test_six_piece_tables_added_used_and_removed(self):
         offer = os.path.join(SITE, "data", "tables6.json")
