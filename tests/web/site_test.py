@@ -2,8 +2,8 @@
 Debian's Chromium, headless, with the site served by a plain static file
 server. Plays a move against the engine running in the browser, runs an
 analysis that the endgame databases decide, then stops the server, reloads
-(the service worker serves the site and the kept data offline) and plays
-again. Usage: site_test.py SITE [SCREENSHOT-FOLDER]
+(the service worker serves the site and the kept data offline), plays
+again and reviews a short game. Usage: site_test.py SITE [SCREENSHOT-FOLDER]
 With a folder it photographs the site at phone size for the README."""
 import os
 import re
@@ -14,7 +14,9 @@ import tempfile
 import time
 import unittest
 
-from browser_test import DESKTOP, PHONE, START_BOARD, Page, start_browser
+from selenium.webdriver.common.by import By
+
+from browser_test import BLUNDER_PDN, DESKTOP, PHONE, START_BOARD, Page, start_browser
 from serve_fixture import wait_for
 
 SITE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else "site"
@@ -29,6 +31,10 @@ MOVE_TIME = "0.5"
 DECIDED = "B:W6,15,30:B1,12"
 # Outside the book and the databases: the engine's reply is a search.
 SEARCHED = "B:W20,21,22,23,28,30:B1,2,3,9,10,13"
+# The review's shortest time a position: the game's 8 positions, its second
+# engine's start and data load included, take a few seconds.
+REVIEW_TIME = "0.2"
+REVIEW_LIMIT = 60
 # What a first visit may transfer: the page, the worker, the module and the
 # engine's data (weights, book, 5-piece databases).
 FIRST_LOAD_LIMIT = 6_000_000
@@ -99,7 +105,7 @@ class SiteInBrowser(unittest.TestCase):
         self.assertTrue(replied, f"no reply: {page.text('message')}")
         return page.moves()[-1]
 
-    def test_plays_analyses_and_plays_again_offline(self):
+    def test_plays_analyses_then_plays_and_reviews_offline(self):
         page = self.page
         started = time.monotonic()
         self.assertTrue(page.open_fresh(), page.text("message"))
@@ -145,7 +151,27 @@ class SiteInBrowser(unittest.TestCase):
         self.assertTrue(wait_for(lambda: page.text("turn") == "Black to move", 5), page.text("message"))
         self.play_and_get_reply(9, 14)
         self.assertEqual(page.moves()[0], "9-14")
+        self.review_marks_the_blunder()
         self.assertEqual(page.errors(), [])
+
+    def review_marks_the_blunder(self):
+        """As on the native board: the losing move marked in the list, on
+        the graph and in the summary."""
+        page = self.page
+        self.browser.find_element(By.ID, "pdn").send_keys(BLUNDER_PDN)
+        page.click("load-pdn")
+        self.assertTrue(wait_for(lambda: len(page.moves()) == 7, 5), page.text("message"))
+        page.set_value("review-time", REVIEW_TIME)
+        started = time.monotonic()
+        page.click("review")
+        self.assertTrue(wait_for(lambda: "Review done" in page.text("message"), REVIEW_LIMIT), page.text("message"))
+        print(f"review of 7 moves at {REVIEW_TIME} s: {time.monotonic() - started:.1f} s", file=sys.stderr)
+        lost_man = self.browser.find_element(By.CSS_SELECTOR, "#moves span.move[data-ply='7']")
+        self.assertIn("mark-blunder", lost_man.get_attribute("class"))
+        self.assertEqual(lost_man.text, "10-14??")
+        self.assertTrue(self.browser.find_elements(By.CSS_SELECTOR, "#graph circle.blunder"))
+        summary = page.text("review-summary")
+        self.assertRegex(summary, r"blunder \?\?\s+1\s+0")
 
     @unittest.skipUnless(SCREENSHOTS, "photographs only with a folder")
     def test_photograph_at_phone_size(self):

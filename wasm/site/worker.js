@@ -9,6 +9,11 @@ const DATA_CACHE = 'quillbar-data-1';
 const ENGINE_DIR = '/engines/';
 // Endgame databases are read into a cache of this size: the 5-piece ones fit.
 const DATABASE_CACHE_MB = 32;
+// A review's engine (a second one, beside the board's) searches a fraction
+// of a second a position: a small hash table serves it as well, and keeps
+// the second engine's memory down.
+const REVIEW_HASH_MB = 8;
+const forReview = self.name === 'review';
 
 let stopFlag = null;
 const engine = QuillbarEngine({
@@ -52,6 +57,7 @@ async function loadData(module) {
     postMessage({ loading: { done, total, from_cache: fromCache } });
   }
   module.ccall('web_engine_command', 'string', ['string'], [`set dbmbytes ${DATABASE_CACHE_MB}`]);
+  if (forReview) module.ccall('web_engine_command', 'string', ['string'], [`set hashsize ${REVIEW_HASH_MB}`]);
   postMessage({ ready: { total } });
 }
 
@@ -77,15 +83,28 @@ async function handle(message) {
       return postMessage({ reply: message.request, status: 503, answer: { error: `the engine's data did not load: ${e.message || e}` } });
     }
   }
-  if (stopFlag && /\/(think|analyse)$/.test(message.path)) Atomics.store(stopFlag, 0, 0);
+  if (stopFlag && /\/(think|analyse|review)$/.test(message.path)) Atomics.store(stopFlag, 0, 0);
   const reply = answer(module, message);
   postMessage({ reply: message.request, ...reply });
   // The move is searched after the answer has gone: the page hears
   // "thinking" first, then the status lines and the move as events.
   if (message.path.endsWith('/think') && reply.status === 202) module.ccall('web_run_pending', null, [], []);
+  if (message.path.endsWith('/review') && reply.status === 202) reviewSoon(module);
 }
 
 let queue = Promise.resolve();
+
+// A review goes one position at a time, each step queued behind the page's
+// requests that came in during the last one: a stop reaches it between two
+// positions (at once, where the page may share the stop flag).
+function reviewSoon(module) {
+  setTimeout(() => {
+    queue = queue.then(() => {
+      if (module.ccall('web_review_step', 'number', [], [])) reviewSoon(module);
+      else postMessage({ reviewOver: true });
+    }).catch(() => postMessage({ reviewOver: true }));
+  }, 0);
+}
 onmessage = ({ data: message }) => {
   if (message.stopFlag) {
     stopFlag = new Int32Array(message.stopFlag);
