@@ -509,3 +509,22 @@ TEST(Cli, LossesListsEachLostGameWithItsSwing) {
   EXPECT_EQ(nobody.exit_code, 2);
   EXPECT_TRUE(contains(nobody.output, "the players are \"Quillbar A\", \"Rival\"")) << nobody.output;
 }
+
+// The positions before the swings go to a file of their own, under a line
+// that says where they came from; a file that cannot be written is refused.
+TEST(Cli, LossesWritesThePositionsBeforeTheSwings) {
+  const std::string fixture = std::string(QB_SOURCE_DIR) + "/tests/host/fixtures/lost-games.pdn";
+  const std::string fens = qbtest::make_temp_dir("losses") + "/before.fen";
+  ProgramRun r = quillbar("losses " + fixture + " --fen-out " + fens + " --plies-before 100");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "2 positions, 100 plies before the swings, written to " + fens)) << r.output;
+  std::ifstream in(fens);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "# 100 plies before the swing of each game Quillbar A lost in " + fixture +
+                            "\nB:W21-32:B1-12\nB:W27,28:B5,6\n");
+
+  ProgramRun unwritable = quillbar("losses " + fixture + " --fen-out /no/such/folder/before.fen");
+  EXPECT_EQ(unwritable.exit_code, 2);
+  EXPECT_TRUE(contains(unwritable.output, "cannot write /no/such/folder/before.fen")) << unwritable.output;
+}

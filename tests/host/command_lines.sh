@@ -26,6 +26,7 @@ mistakes=(
   "quillbar match --alpha 0.1|--alpha"
   "quillbar gauntlet|engines"
   "quillbar losses|pdn"
+  "quillbar losses match.pdn --plies-before -1|--plies-before"
   "quillbar bench --depth 0|--depth"
   "quillbar perft --depth 31|--depth"
   "quillbar eval --fen nonsense|nonsense"

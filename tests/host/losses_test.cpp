@@ -86,4 +86,23 @@ TEST(Losses, FindsWhereEachLostGameSwung) {
   EXPECT_EQ(host::lost_games(games, "Rival").size(), 1u) << "round 4";
 }
 
+// Rounds 1 to 3 swing at plies 14, 7 and 9 of one line of play from the
+// standard start; round 5 at ply 3 of a game from a FEN; round 6 has no
+// scores and so no swing.
+TEST(Losses, WritesThePositionAFewPliesBeforeEachSwing) {
+  std::vector<host::PdnGame> games = fixture_games();
+  std::vector<host::LostGame> lost = host::lost_games(games, "Quillbar A");
+  const std::vector<std::string> four_before = {
+      "B:W11,17,21,22,24-26,28,30-32:B1-4,6-8,10,12,13",  // after 5... 27x18x11
+      "W:W17,22-32:B1-4,6-13",                            // after 2. 5-9
+      "W:W17,21-24,26-32:B1-4,6-10,12,13,15",             // after 3. 11-15
+      "B:W27,28:B5,6",                                    // the game's own start
+  };
+  EXPECT_EQ(host::positions_before_swings(lost, 4), four_before);
+  // Further back than the games go: each game's start, each once.
+  const std::vector<std::string> starts = {"B:W21-32:B1-12", "B:W27,28:B5,6"};
+  EXPECT_EQ(host::positions_before_swings(lost, 100), starts);
+  EXPECT_TRUE(host::positions_before_swings({}, 4).empty());
+}
+
 }  // namespace

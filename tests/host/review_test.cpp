@@ -129,4 +129,71 @@ TEST(Review, SharesThePositionsOutAndLeavesNoneUndone) {
   }
 }
 
+// An engine in this process, as the browser links it: it names its first
+// generated move best and scores every position of `game` from index
+// `worse_from` on two men down for Black, the others level.
+class ScriptedEngine : public host::Engine {
+ public:
+  ScriptedEngine(const host::GameRecord& game, size_t worse_from) : worse_from_(worse_from) {
+    positions_.push_back(game.start);
+    for (const host::PlayedMove& m : game.moves) positions_.push_back(m.after);
+  }
+  const std::string& name() const override { return name_; }
+  bool running() const override { return true; }
+  host::MoveReply getmove(const host::MoveRequest&, const host::StatusListener&) override { return {}; }
+  host::BestMoves best_moves(const qb::Position& p, int side, double, int, int, const host::StatusListener&,
+                             double) override {
+    ++searches;
+    size_t index = size_t(std::find(positions_.begin(), positions_.end(), p) - positions_.begin());
+    host::BestMoves out;
+    out.ok = true;
+    out.moves.push_back({engines_choice(p, side), index >= worse_from_ ? -TWO_MEN : 0});
+    return out;
+  }
+  host::CommandReply command(const std::string&, double) override { return {true, 0, ""}; }
+  void request_stop() override {}
+
+  static constexpr int TWO_MEN = 200;
+  int searches = 0;
+
+ private:
+  std::string name_ = "scripted";
+  std::vector<qb::Position> positions_;
+  size_t worse_from_;
+};
+
+TEST(Review, OneEngineScoresAPositionACallAndMarksTheMoveThatLostMaterial) {
+  const host::GameRecord game = game_sometimes_off_the_engines_choice(9);
+  // Black's seventh ply leaves the engine's choice: from it on, Black is worse.
+  ScriptedEngine engine(game, 7);
+  host::GameReview review(game, 0.05);
+  int calls = 0, last_done = 0;
+  while (review.score_next(engine, [&](int done, int) { last_done = done; })) ++calls;
+  EXPECT_EQ(calls, engine.searches);
+  EXPECT_EQ(last_done, review.total());
+  host::ReviewOutcome outcome = review.outcome();
+  EXPECT_FALSE(outcome.stopped);
+  EXPECT_EQ(outcome.failure, "");
+  ASSERT_EQ(outcome.moves.size(), game.moves.size());
+  for (const host::ReviewedMove& m : outcome.moves)
+    EXPECT_EQ(m.mark, m.ply == 7 ? MoveMark::BLUNDER : MoveMark::NONE) << m.ply << " " << m.move;
+  EXPECT_EQ(outcome.moves[6].before - outcome.moves[6].after, ScriptedEngine::TWO_MEN);
+}
+
+TEST(Review, AStopBetweenTwoPositionsEndsTheReviewWithWhatItFound) {
+  const host::GameRecord game = game_sometimes_off_the_engines_choice(9);
+  ScriptedEngine engine(game, game.moves.size() + 1);
+  host::GameReview review(game, 0.05);
+  ASSERT_TRUE(review.score_next(engine, {}));
+  ASSERT_TRUE(review.score_next(engine, {}));
+  review.stop();
+  EXPECT_FALSE(review.score_next(engine, {}));
+  EXPECT_EQ(engine.searches, 2);
+  host::ReviewOutcome outcome = review.outcome();
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_FALSE(outcome.moves.empty());
+  EXPECT_LT(outcome.moves.size(), game.moves.size());
+}
+
 }  // namespace

@@ -9,3 +9,13 @@ if(TARGET selfplay AND NOT CMAKE_CROSSCOMPILING)
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(selfplay_resume PROPERTIES TIMEOUT 300)
 endif()
+
+# The same run shared by two MPI ranks.
+if(TARGET selfplay AND TARGET quillbar AND QB_MPI AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME selfplay_mpi
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/selfplay_mpi.sh $<TARGET_FILE:selfplay> $<TARGET_FILE:quillbar>
+                   ${MPIEXEC_EXECUTABLE}
+                   ${CMAKE_CURRENT_BINARY_DIR}/selfplay_mpi
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(selfplay_mpi PROPERTIES TIMEOUT 120)
+endif()

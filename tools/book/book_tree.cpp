@@ -18,6 +18,21 @@ namespace {
 // Positive when `a` is better than `b` for the side to move.
 int preference(qb::Side side, int a, int b) { return side == BLACK ? a - b : b - a; }
 
+// True when each position of `line` follows from the one before it, the
+// start first, by a legal move.
+bool legal_line(const std::vector<qb::Position>& line) {
+  qb::Position p = qb::start_position();
+  qb::Side side = BLACK;
+  for (const qb::Position& next : line) {
+    qb::MoveList moves;
+    const int count = qb::generate_moves(p, moves, side);
+    if (std::find(moves.moves, moves.moves + count, next) == moves.moves + count) return false;
+    p = next;
+    side = qb::opponent_of(side);
+  }
+  return !line.empty();
+}
+
 }  // namespace
 
 std::size_t BookTree::KeyHash::operator()(const Key& k) const {
@@ -25,13 +40,18 @@ std::size_t BookTree::KeyHash::operator()(const Key& k) const {
   return std::size_t(h ^ (uint64_t(k.kings) << 1 | uint64_t(k.side)) * 0xC2B2AE3D27D4EB4Full);
 }
 
-BookTree::BookTree(const TreeOptions& options, Analyser analyser)
-    : options_(options), analyser_(std::move(analyser)) {
+BookTree::BookTree(const TreeOptions& options, Analyser analyser, Prefetch prefetch)
+    : options_(options), analyser_(std::move(analyser)), prefetch_(std::move(prefetch)) {
+  if (prefetch_) prefetch_({{qb::start_position(), BLACK}});
   node_for(qb::start_position(), BLACK, 0);
 }
 
+BookTree::Key BookTree::key_of(const qb::Position& p, qb::Side side) {
+  return Key{p.pieces[BLACK], p.pieces[qb::WHITE], p.kings, side};
+}
+
 int BookTree::node_for(const qb::Position& p, qb::Side side, int ply) {
-  Key key{p.pieces[BLACK], p.pieces[qb::WHITE], p.kings, side};
+  const Key key = key_of(p, side);
   auto it = index_.find(key);
   if (it != index_.end()) return it->second;
   Node n{p, side, ply};
@@ -48,6 +68,10 @@ bool BookTree::expandable(const Node& n) const {
   return qb::generate_moves(n.position, moves, n.side) > 0;
 }
 
+int BookTree::step_cost(const Node& n) const {
+  return n.children.size() > 1 ? options_.ply_cost : 0;  // forced moves cost nothing
+}
+
 int BookTree::dropout(const Node& parent, const Node& child) const {
   // After back_up() the parent's value is its best child's.
   return std::max(0, preference(parent.side, parent.value, child.value));
@@ -60,6 +84,12 @@ int BookTree::find_expandable() const {
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
   best[0] = 0;
   open.push({0, 0});
+  for (const Seed& s : seeds_) {
+    if (s.priority < best[s.node]) {
+      best[s.node] = s.priority;
+      open.push({s.priority, s.node});
+    }
+  }
   while (!open.empty()) {
     auto [priority, i] = open.top();
     open.pop();
@@ -69,7 +99,7 @@ int BookTree::find_expandable() const {
       if (expandable(n)) return i;
       continue;
     }
-    int step = n.children.size() > 1 ? options_.ply_cost : 0;  // forced moves cost nothing
+    const int step = step_cost(n);
     for (int c : n.children) {
       int p = priority + step + dropout(n, nodes_[c]);
       if (p < best[c]) {
@@ -84,20 +114,77 @@ int BookTree::find_expandable() const {
 bool BookTree::expand_next() {
   int i = find_expandable();
   if (i < 0) return false;
-  const qb::Position p = nodes_[i].position;
-  const qb::Side side = nodes_[i].side;
-  const int ply = nodes_[i].ply;
+  expand(i);
+  return true;
+}
+
+void BookTree::expand(int index) {
+  const qb::Position p = nodes_[index].position;
+  const qb::Side side = nodes_[index].side;
+  const int ply = nodes_[index].ply;
   qb::MoveList moves;
   int count = qb::generate_moves(p, moves, side);
+  if (prefetch_) {
+    std::vector<Searchable> unknown;
+    for (int m = 0; m < count; ++m) {
+      if (!index_.contains(key_of(moves.moves[m], qb::opponent_of(side))))
+        unknown.push_back({moves.moves[m], qb::opponent_of(side)});
+    }
+    if (!unknown.empty()) prefetch_(unknown);
+  }
   std::vector<int> children;
   for (int m = 0; m < count; ++m)
     children.push_back(node_for(moves.moves[m], qb::opponent_of(side), ply + 1));
-  nodes_[i].children = std::move(children);  // node_for may have moved the nodes
-  nodes_[i].expanded = true;
+  nodes_[index].children = std::move(children);  // node_for may have moved the nodes
+  nodes_[index].expanded = true;
   ++expanded_;
   deepest_ = std::max(deepest_, ply);
   back_up();
+}
+
+int BookTree::child_at(int parent, const qb::Position& p) const {
+  for (int c : nodes_[parent].children)
+    if (nodes_[c].position == p) return c;
+  return -1;
+}
+
+bool BookTree::seed_line(const std::vector<qb::Position>& line) {
+  if (!legal_line(line)) return false;
+  int at = 0;
+  int priority = 0;
+  for (const qb::Position& next : line) {
+    if (!nodes_[at].expanded) expand(at);
+    priority += step_cost(nodes_[at]);
+    at = child_at(at, next);
+  }
+  if (!nodes_[at].expanded) expand(at);
+  auto seeded = [at](const Seed& s) { return s.node == at; };
+  if (std::none_of(seeds_.begin(), seeds_.end(), seeded)) seeds_.push_back({at, priority});
   return true;
+}
+
+std::vector<int> BookTree::seeded_subtree_sizes() const {
+  std::vector<int> sizes;
+  for (const Seed& s : seeds_) {
+    std::vector<uint8_t> seen(nodes_.size(), 0);
+    std::vector<int> stack{s.node};
+    seen[s.node] = 1;
+    int count = 0;
+    while (!stack.empty()) {
+      const Node& n = nodes_[stack.back()];
+      stack.pop_back();
+      if (!n.expanded) continue;
+      ++count;
+      for (int c : n.children) {
+        if (!seen[c]) {
+          seen[c] = 1;
+          stack.push_back(c);
+        }
+      }
+    }
+    sizes.push_back(count);
+  }
+  return sizes;
 }
 
 void BookTree::back_up() {

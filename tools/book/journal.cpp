@@ -49,7 +49,8 @@ SearchJournal::~SearchJournal() {
   if (file_) std::fclose(file_);
 }
 
-bool SearchJournal::open(const std::string& path, int depth, const std::string& weights, std::string* error) {
+bool SearchJournal::open(const std::string& path, int depth, const std::string& weights, std::string* error,
+                         Access access) {
   const std::string header = header_line(depth, weights);
   std::string text;
   bool exists = read_file(path, text);
@@ -76,6 +77,10 @@ bool SearchJournal::open(const std::string& path, int depth, const std::string& 
       at = next + 1;
     }
   }
+  if (access == Access::READ_ONLY) {
+    values_ = std::move(values);
+    return true;
+  }
   std::error_code ec;
   if (kept < text.size()) std::filesystem::resize_file(path, kept, ec);
   file_ = ec ? nullptr : std::fopen(path.c_str(), "ab");
@@ -98,7 +103,8 @@ std::optional<int> SearchJournal::find(const qb::Position& p, qb::Side side) con
 bool SearchJournal::record(const qb::Position& p, qb::Side side, int value) {
   std::string text = qb::position_text(p, side);
   values_[text] = value;
-  bool written = file_ && std::fprintf(file_, "%d %s\n", value, text.c_str()) > 0 && std::fflush(file_) == 0;
+  if (!file_) return true;  // kept in memory only
+  bool written = std::fprintf(file_, "%d %s\n", value, text.c_str()) > 0 && std::fflush(file_) == 0;
   failed_ = failed_ || !written;
   return written;
 }

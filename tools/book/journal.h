@@ -5,7 +5,8 @@
 // file names the depth and the weights its values belong to, so values of
 // another evaluation are never mixed in.
 //
-// The file: a header line, then one line a search, "VALUE FEN".
+// The file: a header line, then one line a search, "VALUE FEN". A journal
+// never opened keeps its searches in memory alone.
 #pragma once
 
 #include <cstdio>
@@ -25,15 +26,20 @@ class SearchJournal {
   SearchJournal& operator=(const SearchJournal&) = delete;
   ~SearchJournal();
 
+  enum class Access { APPEND, READ_ONLY };
+
   // Reads the searches already in `path` (made at `depth` with the weights
   // identified by `weights`) and opens it to add more; creates it when
   // missing. A last line cut short by a stopped run is dropped. False, with
   // the reason, for a file of another depth or weights, or one that does not
-  // read as a journal; the file is then left as it was.
-  bool open(const std::string& path, int depth, const std::string& weights, std::string* error);
+  // read as a journal; the file is then left as it was. READ_ONLY leaves the
+  // file as it is in any case (a missing one reads as empty) and keeps new
+  // searches in memory: for the processes that help the one writing it.
+  bool open(const std::string& path, int depth, const std::string& weights, std::string* error,
+            Access access = Access::APPEND);
 
   std::optional<int> find(const qb::Position& p, qb::Side side) const;
-  // Adds a search to the file at once (a search costs far more than a
+  // Adds a search, and to the file at once (a search costs far more than a
   // write). False when the file cannot be written.
   bool record(const qb::Position& p, qb::Side side, int value);
 

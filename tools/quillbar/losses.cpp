@@ -1,9 +1,13 @@
 #include "losses.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <set>
+
+#include "board/fen.h"
 
 namespace host {
 namespace {
@@ -106,6 +110,21 @@ std::vector<LostGame> lost_games(const std::vector<PdnGame>& games, const std::s
     lost.push_back(l);
   }
   return lost;
+}
+
+std::vector<std::string> positions_before_swings(const std::vector<LostGame>& lost, int plies_before) {
+  std::vector<std::string> positions;
+  std::set<std::string> seen;
+  for (const LostGame& l : lost) {
+    if (l.source == ScoreSource::NONE) continue;
+    const GameRecord& record = l.game->record;
+    const int moves_played = std::max(0, l.ply - plies_before);
+    const qb::Position p = moves_played ? record.moves[size_t(moves_played - 1)].after : record.start;
+    const qb::Side side = qb::Side(record.start_side ^ (moves_played & 1));
+    std::string fen = qb::position_text(p, side);
+    if (seen.insert(fen).second) positions.push_back(fen);
+  }
+  return positions;
 }
 
 }  // namespace host

@@ -44,10 +44,21 @@ struct LostGame {
 // "12. 14-18" or "12... 23-19" for move `ply` of `record`.
 std::string numbered_move(const GameRecord& record, int ply);
 
+// Plies before the swing of the positions `losses --fen-out` writes: far
+// enough back that the mistake is still to be made, near enough that the
+// game is still the one that went wrong.
+constexpr int DEFAULT_PLIES_BEFORE_SWING = 4;
+
 // Every game of `games` that `engine` (a Black or White tag) lost, in order,
 // with its swing. The loser's own scores are read first; a loser that
 // recorded none (another program's engine) is judged by the winner's
 // scores turned round.
 std::vector<LostGame> lost_games(const std::vector<PdnGame>& games, const std::string& engine);
+
+// The position `plies_before` plies before each swing of `lost` (the
+// game's start when the swing comes sooner), in FEN form, each position
+// once, in the order of the games. Games without scores have no swing and
+// give none.
+std::vector<std::string> positions_before_swings(const std::vector<LostGame>& lost, int plies_before);
 
 }  // namespace host

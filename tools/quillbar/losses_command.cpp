@@ -1,9 +1,11 @@
 // losses: where an engine lost the games of a match, read from the match's
 // PDN file: one line for each lost game with the move its score swung at
-// and the phase there, then the losses counted by phase.
+// and the phase there, then the losses counted by phase; with --fen-out,
+// the positions a few moves before each swing, for self-play to start from.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -74,20 +76,40 @@ void print_by_phase(const std::vector<LostGame>& lost) {
   std::printf(" without scores %d\n", unscored);
 }
 
+// One FEN a line, under a comment that says where they came from.
+bool write_positions(std::ofstream& out, const std::vector<std::string>& positions, const std::string& engine,
+                     const std::string& match, int plies_before) {
+  out << "# " << plies_before << " plies before the swing of each game " << engine << " lost in " << match
+      << "\n";
+  for (const std::string& fen : positions) out << fen << "\n";
+  out.flush();
+  return bool(out);
+}
+
 }  // namespace
 }  // namespace host
 
 int run_losses(const Args& args) {
   using namespace host;
-  std::string path, engine;
+  std::string path, engine, fen_out;
+  int plies_before = DEFAULT_PLIES_BEFORE_SWING;
   CLI::App app{"Each game an engine lost in a match: the move where its score swung, and the phase there.",
                "quillbar losses"};
-  cli::describe(app, "usage: quillbar losses MATCH.pdn [--engine NAME]");
+  cli::describe(app, "usage: quillbar losses MATCH.pdn [--engine NAME] [--fen-out FILE [--plies-before N]]");
   app.add_option("pdn", path, "the match's games, as quillbar match wrote them")
       ->type_name("MATCH.pdn")
       ->required();
   app.add_option("--engine", engine, "the engine's name as in the Black and White tags (default: engine A)")
       ->type_name("NAME");
+  app.add_option("--fen-out", fen_out,
+                 "also write the position a few plies before each swing, one FEN a line (selfplay "
+                 "--start-positions reads them)")
+      ->type_name("FILE");
+  cli::add_int(app, "--plies-before", plies_before, 0, std::numeric_limits<int>::max(),
+               "--plies-before wants 0 or more",
+               "how far before the swing those positions are (default " +
+                   std::to_string(DEFAULT_PLIES_BEFORE_SWING) + ")")
+      ->type_name("N");
   if (std::optional<int> status = cli::parse(app, args)) return *status;
 
   std::ifstream in(path, std::ios::binary);
@@ -107,9 +129,22 @@ int run_losses(const Args& args) {
   if (!plays)
     return cli::refuse("losses",
                        "no game of \"" + engine + "\" in " + path + "; the players are " + players(games));
+  // Opened before anything is printed, so that a path that cannot be
+  // written is refused like any other mistake.
+  std::ofstream fen_file;
+  if (!fen_out.empty()) fen_file.open(fen_out, std::ios::binary);
+  if (!fen_out.empty() && !fen_file) return cli::refuse("losses", "cannot write " + fen_out);
   std::vector<LostGame> lost = lost_games(games, engine);
   std::printf("%s lost %zu of its games in %s\n", engine.c_str(), lost.size(), path.c_str());
   if (!lost.empty()) print_losses(lost);
   print_by_phase(lost);
+  if (fen_out.empty()) return 0;
+  std::vector<std::string> positions = positions_before_swings(lost, plies_before);
+  if (!write_positions(fen_file, positions, engine, path, plies_before)) {
+    std::fprintf(stderr, "losses: writing %s failed\n", fen_out.c_str());
+    return 1;
+  }
+  std::printf("%zu positions, %d plies before the swings, written to %s\n", positions.size(), plies_before,
+              fen_out.c_str());
   return 0;
 }

@@ -30,6 +30,7 @@ bool parse_openings(const std::string& text, std::vector<Opening>& out, std::str
       }
       game.play(moves[match.index]);
       opening.notation.push_back(game.moves.back().text);
+      opening.after.push_back(game.position());
       if (!opening.moves.empty()) opening.moves += ' ';
       opening.moves += word;
     } while (words >> word);

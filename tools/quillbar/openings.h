@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "board/position.h"
+
 namespace host {
 
 struct Opening {
   std::string moves;                  // as written in the deck, spaces normalised
   std::vector<std::string> notation;  // each move in full notation
+  std::vector<qb::Position> after;    // the position after each move (Black moves first)
 };
 
 // Reads a deck, checking every move against the rules. On a bad line returns

@@ -1,7 +1,6 @@
 #include "review.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "game/score.h"
 #include "notation.h"
@@ -104,77 +103,46 @@ void GameReview::take_forced_scores_from(int index) {
   }
 }
 
-ReviewOutcome GameReview::run(const std::vector<EngineProcess*>& engines, const EngineConfigs& configs,
-                              const ReviewProgress& progress) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failure_ = "no engine to review with";
-  }
-  std::vector<std::thread> workers;
-  for (EngineProcess* engine : engines)
-    workers.emplace_back([this, engine, &configs, &progress] { work(*engine, configs, progress); });
-  for (std::thread& w : workers) w.join();
-  std::lock_guard<std::mutex> lock(mutex_);
-  return outcome();
-}
-
 void GameReview::stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   stopping_ = true;
-  for (EngineProcess* engine : searching_) engine->request_stop();
+  for (Engine* engine : searching_) engine->request_stop();
 }
 
-// A started engine first loads its data, or the load would eat the time of
-// its first position and leave it without the databases' verdicts.
-bool GameReview::start_engine(EngineProcess& engine, const EngineConfigs& configs, std::string& failure) {
-  if (!engine.start(configs(), failure)) {
-    failure = "the engine does not start: " + failure;
+bool GameReview::score_next(Engine& engine, const ReviewProgress& progress) {
+  int index;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || waiting_.empty()) return false;
+    index = waiting_.back();
+    waiting_.pop_back();
+    searching_.push_back(&engine);
+  }
+  Score score;
+  std::string failure;
+  bool ok = score_position(engine, index, score, failure);
+  std::lock_guard<std::mutex> lock(mutex_);
+  searching_.erase(std::find(searching_.begin(), searching_.end(), &engine));
+  if (stopping_) return false;  // a search cut short is no score
+  if (!ok) {
+    waiting_.push_back(index);
+    failure_ = failure;
     return false;
   }
-  MoveRequest first;
-  first.position = position_at(0);
-  first.side = side_at(0);
-  return load_engine_data(engine, first, failure);
+  score.done = true;
+  scores_[size_t(index)] = score;
+  ++done_;
+  take_forced_scores_from(index);
+  if (progress) progress(done_, total());
+  return true;
 }
 
-// One engine's share: the next position nobody has taken, until none is
-// left. A position whose engine failed goes back for the others; an engine
-// that failed takes no more.
-void GameReview::work(EngineProcess& engine, const EngineConfigs& configs, const ReviewProgress& progress) {
-  std::string failure;
-  if (!engine.running() && !start_engine(engine, configs, failure)) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failure_ = failure;
-    return;
-  }
-  while (true) {
-    int index;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_ || waiting_.empty()) return;
-      index = waiting_.back();
-      waiting_.pop_back();
-      searching_.push_back(&engine);
-    }
-    Score score;
-    bool ok = score_position(engine, index, score, failure);
-    std::lock_guard<std::mutex> lock(mutex_);
-    searching_.erase(std::find(searching_.begin(), searching_.end(), &engine));
-    if (stopping_) return;  // a search cut short is no score
-    if (!ok) {
-      waiting_.push_back(index);
-      failure_ = failure;
-      return;
-    }
-    score.done = true;
-    scores_[size_t(index)] = score;
-    ++done_;
-    take_forced_scores_from(index);
-    if (progress) progress(done_, total());
-  }
+ReviewOutcome GameReview::outcome() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return outcome_locked();
 }
 
-bool GameReview::score_position(EngineProcess& engine, int index, Score& score, std::string& failure) {
+bool GameReview::score_position(Engine& engine, int index, Score& score, std::string& failure) {
   qb::Position p = position_at(index);
   int side = side_at(index);
   std::vector<LegalMove> legal = legal_moves(p, side);
@@ -204,7 +172,7 @@ bool GameReview::score_position(EngineProcess& engine, int index, Score& score, 
   return true;
 }
 
-ReviewOutcome GameReview::outcome() const {
+ReviewOutcome GameReview::outcome_locked() const {
   ReviewOutcome out;
   out.stopped = stopping_;
   if (done_ < total() && !stopping_) out.failure = failure_;

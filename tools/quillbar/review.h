@@ -1,8 +1,9 @@
 // A game reviewed by the engine: every position given its best move and
 // score (searched, or for a forced move taken from the next position),
-// every move judged by what it cost the side that played it. The searches
-// are shared out among several engine processes, so that a review keeps
-// every core busy.
+// every move judged by what it cost the side that played it. A native host
+// shares the searches out among several engine processes, so that a review
+// keeps every core busy; the browser's one engine scores one position a
+// call, and its page stays answered between them.
 #pragma once
 
 #include <atomic>
@@ -76,8 +77,16 @@ class GameReview {
   ReviewOutcome run(const std::vector<EngineProcess*>& engines, const EngineConfigs& configs,
                     const ReviewProgress& progress);
 
+  // One position with `engine`, on the caller's thread: the next one nobody
+  // has taken. False once none is left, the review has stopped, or the
+  // engine failed (its position goes back for another engine).
+  bool score_next(Engine& engine, const ReviewProgress& progress);
+
   // From any thread: the searches under way end now, no new one starts.
   void stop();
+
+  // What has been found so far; complete once score_next says false.
+  ReviewOutcome outcome();
 
  private:
   struct Score {
@@ -92,16 +101,16 @@ class GameReview {
   int side_at(int index) const { return game_.start_side ^ (index & 1); }
   bool start_engine(EngineProcess& engine, const EngineConfigs& configs, std::string& failure);
   void work(EngineProcess& engine, const EngineConfigs& configs, const ReviewProgress& progress);
-  bool score_position(EngineProcess& engine, int index, Score& score, std::string& failure);
+  bool score_position(Engine& engine, int index, Score& score, std::string& failure);
   void take_forced_scores_from(int index);  // with the mutex held
-  ReviewOutcome outcome() const;
+  ReviewOutcome outcome_locked() const;
 
   GameRecord game_;
   double seconds_;
   std::mutex mutex_;  // guards everything below
   std::vector<Score> scores_;
   std::vector<int> waiting_;  // positions not yet taken, next one last
-  std::vector<EngineProcess*> searching_;
+  std::vector<Engine*> searching_;
   int done_ = 0;
   std::atomic<bool> stopping_ = false;  // also read by the searches' status reports
   std::string failure_;

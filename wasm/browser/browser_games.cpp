@@ -24,12 +24,20 @@ std::string BrowserGames::open() {
   return id;
 }
 
+void BrowserGames::close(const std::string& id) {
+  games_.erase(id);
+  if (review_ && review_->id == id) review_.reset();
+}
+
+bool BrowserGames::busy(std::string& error) const {
+  if (!pending_ && !review_) return false;
+  error = "the engine is busy with this game; wait for its move or press Move now";
+  return true;
+}
+
 Started BrowserGames::think(const std::string& id, const GameRecord& game, const ThinkTime& time,
                             bool new_game, const Level* level, std::string& error) {
-  if (pending_) {
-    error = "the engine is busy with this game; wait for its move or press Move now";
-    return Started::BUSY;
-  }
+  if (busy(error)) return Started::BUSY;
   pending_ = Pending{id, think_request(game, time, new_game), level};
   return Started::YES;
 }
@@ -60,10 +68,15 @@ void BrowserGames::run_pending() {
   else events_(p.id, "failure", {{"error", failure}});
 }
 
+void BrowserGames::move_now(const std::string&) {
+  engine_.request_stop();
+  if (review_) review_->positions->stop();
+}
+
 Json BrowserGames::analyse(const std::string&, const GameRecord& game, double seconds, int& status) {
-  if (pending_) {
+  if (std::string error; busy(error)) {
     status = 409;
-    return {{"error", "the engine is busy with this game; wait for its move or press Move now"}};
+    return {{"error", error}};
   }
   AnalysisInput input{game.position(), game.side_to_move(), {}, "", false};
   std::string failure;
@@ -76,11 +89,42 @@ Json BrowserGames::analyse(const std::string&, const GameRecord& game, double se
   return analysis_json(input);
 }
 
-bool BrowserGames::review(const std::string&, const GameRecord&, double, int&, int& status,
-                          std::string& error) {
-  status = 501;
-  error = "the game review needs `quillbar serve`: the browser's engine does not review games yet";
+bool BrowserGames::review(const std::string& id, const GameRecord& game, double seconds, int& total,
+                          int& status, std::string& error) {
+  if (busy(error)) {
+    status = 409;
+    return false;
+  }
+  MoveRequest first;
+  first.position = game.start;
+  first.side = game.start_side;
+  review_ = Review{id, first, std::make_unique<GameReview>(game, seconds)};
+  total = review_->positions->total();
+  return true;
+}
+
+bool BrowserGames::run_review_step() {
+  if (!review_) return false;
+  std::string failure;
+  if (!warm_) {
+    if (warm_up(review_->first, failure)) return true;
+  } else {
+    auto progress = [this](int done, int total) {
+      post_review_progress(done, total,
+                           [this](const std::string& type, Json data) { events_(review_->id, type, data); });
+    };
+    if (review_->positions->score_next(engine_, progress)) return true;
+  }
+  end_review(failure);
   return false;
+}
+
+void BrowserGames::end_review(const std::string& failure) {
+  ReviewOutcome outcome = review_->positions->outcome();
+  if (!failure.empty()) outcome.failure = failure;
+  std::string id = review_->id;
+  review_.reset();
+  post_review_end(outcome, [&](const std::string& type, Json data) { events_(id, type, data); });
 }
 
 }  // namespace host::web

@@ -1,7 +1,8 @@
 // The board's API inside the browser's Web Worker (wasm/site/worker.js):
 // web_answer takes a request as the page would send it to `quillbar serve`
 // and returns "STATUS JSON"; web_run_pending then makes the move a think
-// asked for. Events reach the worker through Module.onEvent.
+// asked for, and web_review_step takes a review one position on. Events
+// reach the worker through Module.onEvent.
 #include <emscripten.h>
 
 #include <string>
@@ -33,6 +34,15 @@ ApiSettings& settings() {
   return s;
 }
 
+// The page's "move now" as the searches poll it.
+void hook_stop() {
+  static bool hooked = [] {
+    host::set_stop_asked([] { return stop_asked() != 0; });
+    return true;
+  }();
+  (void)hooked;
+}
+
 std::string g_answer;  // the last answer, read by the caller before the next request
 
 }  // namespace
@@ -51,14 +61,21 @@ EMSCRIPTEN_KEEPALIVE const char* web_answer(const char* method, const char* path
 }
 
 EMSCRIPTEN_KEEPALIVE void web_run_pending() {
-  static bool stop_hooked = [] {
-    host::set_stop_asked([] { return stop_asked() != 0; });
-    return true;
-  }();
-  (void)stop_hooked;
+  hook_stop();
   try {
     games().run_pending();
   } catch (...) {}
+}
+
+// 1 while the review has more to do: the worker calls again once it has
+// answered what the page asked meanwhile.
+EMSCRIPTEN_KEEPALIVE int web_review_step() {
+  hook_stop();
+  try {
+    return games().run_review_step() ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 // Sent once the engine's data is in its file system, before the first

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__EMSCRIPTEN_PTHREADS__)
+#include <emscripten/threading.h>
+#endif
+
 #include "interface/exports.h"
 
 namespace host {
@@ -103,5 +107,12 @@ CommandReply LinkedEngine::command(const std::string& text, double) {
 }  // namespace host
 
 extern "C" void qb_host_poll(void) {
+#if defined(__EMSCRIPTEN_PTHREADS__)
+  // The module's files live on this thread (the worker's own), which runs
+  // the first search thread: another search thread that reads a database
+  // block waits until this one serves the read, which it does whenever it
+  // waits itself, and here between nodes.
+  emscripten_main_thread_process_queued_calls();
+#endif
   if (host::g_searching) host::g_searching->poll();
 }

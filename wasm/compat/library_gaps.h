@@ -9,6 +9,11 @@
 #include <utility>
 #include <version>
 
+#if defined(__EMSCRIPTEN_PTHREADS__)
+#include <atomic>
+#include <memory>
+#endif
+
 namespace std {
 
 #ifndef __cpp_lib_atomic_ref
@@ -34,6 +39,57 @@ class atomic_ref {
 #endif
 
 #ifndef __cpp_lib_jthread
+#if defined(__EMSCRIPTEN_PTHREADS__)
+// With threads (Web Workers over shared memory): a thread that is asked to
+// stop through a flag it shares with its owner, and joined when its owner
+// goes, as the standard's jthread. Only what the engine uses of it.
+class stop_token {
+ public:
+  stop_token() noexcept = default;
+  explicit stop_token(shared_ptr<atomic<bool>> asked) noexcept : asked_(std::move(asked)) {}
+  bool stop_requested() const noexcept { return asked_ && asked_->load(memory_order_acquire); }
+
+ private:
+  shared_ptr<atomic<bool>> asked_;
+};
+
+class jthread {
+ public:
+  jthread() noexcept = default;
+  template <class F>
+  explicit jthread(F&& f) : asked_(make_shared<atomic<bool>>(false)) {
+    if constexpr (is_invocable_v<F, stop_token>) thread_ = thread(std::forward<F>(f), stop_token(asked_));
+    else thread_ = thread(std::forward<F>(f));
+  }
+  jthread(jthread&&) noexcept = default;
+  jthread& operator=(jthread&& other) noexcept {
+    if (this != &other) {
+      stop_and_join();
+      thread_ = std::move(other.thread_);
+      asked_ = std::move(other.asked_);
+    }
+    return *this;
+  }
+  ~jthread() { stop_and_join(); }
+
+  bool joinable() const noexcept { return thread_.joinable(); }
+  void join() { thread_.join(); }
+  bool request_stop() noexcept {
+    if (!asked_) return false;
+    return !asked_->exchange(true, memory_order_acq_rel);
+  }
+
+ private:
+  void stop_and_join() {
+    if (!thread_.joinable()) return;
+    request_stop();
+    thread_.join();
+  }
+
+  thread thread_;
+  shared_ptr<atomic<bool>> asked_;
+};
+#else
 // A module without threads runs a "thread" to its end where it is started,
 // so no stop can ever be asked of it while it runs.
 class stop_token {
@@ -53,6 +109,7 @@ class jthread {
   void join() {}
   bool request_stop() noexcept { return false; }
 };
+#endif
 #endif
 
 }  // namespace std

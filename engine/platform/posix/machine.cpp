@@ -11,6 +11,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__EMSCRIPTEN_PTHREADS__)
+#include <emscripten/threading.h>
+#endif
+
 #include "platform/platform.h"
 
 namespace qb::platform {
@@ -38,7 +42,12 @@ long memory_total_kb_from_proc() {
 }  // namespace
 
 int processor_count() {
-#if defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN_PTHREADS__)
+  // The browser's cores, but no more than the workers its module keeps
+  // ready: a thread asked for beyond them would wait for a worker that
+  // the busy caller cannot let start.
+  return std::clamp(emscripten_num_logical_cores(), 1, QB_WASM_SEARCH_THREADS);
+#elif defined(__EMSCRIPTEN__)
   return 1;  // a module built without threads searches on its caller's one
 #else
   cpu_set_t set;

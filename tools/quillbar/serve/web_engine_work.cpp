@@ -7,8 +7,25 @@
 #include "game.h"
 #include "notation.h"
 #include "pdn.h"
+#include "score_words.h"
 
 namespace host::web {
+namespace {
+
+Json reviewed_move_json(const ReviewedMove& m) {
+  Json out = {{"ply", m.ply},
+              {"move", m.move},
+              {"side", m.side == qb::WHITE ? "white" : "black"},
+              {"before", m.before},
+              {"after", m.after}};
+  if (std::string words = score_words(m.before); !words.empty()) out["before_words"] = words;
+  if (std::string words = score_words(m.after); !words.empty()) out["after_words"] = words;
+  if (!m.best.empty()) out["best"] = m.best;
+  if (m.mark != MoveMark::NONE) out["mark"] = mark_name(m.mark);
+  return out;
+}
+
+}  // namespace
 
 MoveRequest think_request(const GameRecord& game, const ThinkTime& time, bool new_game) {
   GetmoveTime t = encode_time(time.control, time.remaining, new_game);
@@ -73,6 +90,22 @@ std::string all_scores(Engine& engine, AnalysisInput& input, double seconds, dou
   input.in_databases =
       pieces.ok && std::popcount(input.position.occupied()) <= std::atoi(pieces.text.c_str());
   return "";
+}
+
+Json reviewed_json(const ReviewOutcome& outcome) {
+  Json plies = Json::array();
+  for (const ReviewedMove& m : outcome.moves) plies.push_back(reviewed_move_json(m));
+  return {{"stopped", outcome.stopped}, {"plies", plies}};
+}
+
+void post_review_progress(int done, int total, const PostEvent& post) {
+  post("review", {{"done", done}, {"total", total}});
+}
+
+void post_review_end(ReviewOutcome outcome, const PostEvent& post) {
+  if (!outcome.failure.empty()) outcome.stopped = true;
+  post("reviewed", reviewed_json(outcome));
+  if (!outcome.failure.empty()) post("failure", {{"error", "the review stopped: " + outcome.failure}});
 }
 
 }  // namespace host::web

@@ -1,11 +1,13 @@
 // What the board's games ask of an engine, whichever way it runs: the
-// request for a move, the move as the page reads it, and the analysis that
-// scores every legal move.
+// request for a move, the move as the page reads it, the analysis that
+// scores every legal move, and a review's findings as the page reads them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine.h"
+#include "review.h"
 #include "web_analysis.h"
 #include "web_api.h"
 
@@ -27,5 +29,15 @@ bool move_event(const MoveRequest& request, const MoveReply& reply, const std::s
 // Runs the all-scores search into `input`, giving the engine up
 // `hang_timeout` seconds past its time; the failure, or empty.
 std::string all_scores(Engine& engine, AnalysisInput& input, double seconds, double hang_timeout);
+
+// A finished or stopped review as the page reads it.
+Json reviewed_json(const ReviewOutcome& outcome);
+
+// A review's events for the page: "review" with the positions done so far,
+// then at the end "reviewed" with what it found and, when it failed,
+// "failure" with why (a failed review ends like a stopped one).
+using PostEvent = std::function<void(const std::string& type, Json data)>;
+void post_review_progress(int done, int total, const PostEvent& post);
+void post_review_end(ReviewOutcome outcome, const PostEvent& post);
 
 }  // namespace host::web

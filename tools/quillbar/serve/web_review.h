@@ -9,6 +9,7 @@
 #include "engine_process.h"
 #include "game.h"
 #include "web_game.h"
+#include "web_engine_work.h"
 #include "web_games.h"
 
 namespace host::web {
@@ -20,8 +21,5 @@ namespace host::web {
 // the review starts one more) is configured by `configs`.
 bool start_review(GameSlot& slot, const GameRecord& game, double seconds, const EngineConfigs& configs,
                   int& total, std::string& error);
-
-// A finished or stopped review as the page reads it.
-Json reviewed_json(const ReviewOutcome& outcome);
 
 }  // namespace host::web

@@ -410,6 +410,7 @@ const inProgress = () => game.moves.length > 0 && !over();
 async function startGame(user, { fen = '', moves = [], ask = true } = {}) {
   if (ask && inProgress() && !(await confirmFirst('Start a new game? The game in progress will be lost.', 'Discard it and start'))) return;
   await stopThinking();
+  await stopReview();
   game = { ...newGame(user, fen, moves), level: chosenLevel() };
   clock = $('time-mode').value === 'clock' && user !== 'free' ? newClock() : null;
   board.setFlipped(user === 'black');  // the player's own men at the bottom
@@ -585,6 +586,13 @@ async function hint() {
 
 // ---- Review.
 
+// A new game ends the review of the old one.
+async function stopReview() {
+  if (!reviewing || !gameId) return;
+  reviewing = null;
+  await api(`/api/games/${gameId}/stop`, {}).catch(() => {});
+}
+
 function clearReview() {
   reviewing = null;
   $('review-progress').hidden = true;
@@ -595,8 +603,14 @@ function clearReview() {
 async function review() {
   if (thinking) return say('Quillbar is thinking: review when it has moved, or press Move now.');
   const seconds = Number($('review-time').value);
+  // An engine started for the review may take a few seconds to load.
+  $('review').disabled = true;
+  say(`Starting the review of ${game.moves.length} moves…`);
+  const reviewed = game;
   try {
     const answer = await api(`/api/games/${gameId}/review`, { fen: game.fen, moves: game.moves, time: seconds });
+    // A new game came while the review's engine started: it has no use now.
+    if (game !== reviewed) return void api(`/api/games/${gameId}/stop`, {}).catch(() => {});
     reviewing = { done: 0, total: answer.total };
     $('review-progress').hidden = false;
     $('review-progress').value = 0;
@@ -606,6 +620,7 @@ async function review() {
     renderButtons();
   } catch (e) {
     say(`The review cannot start: ${e.message}`, true);
+    renderButtons();
   }
 }
 
@@ -626,7 +641,8 @@ function onReviewed(result) {
     if (p.ply === 1) game.scores[0] = blackView(p.side, p.before);
   }
   $('review-summary').replaceChildren(reviewSummary(result.plies));
-  say(result.stopped ? `Review stopped after ${result.plies.length} moves.` : 'Review done: marks are in the move list and on the graph; Save PDN keeps them.');
+  const judged = result.plies.length;
+  say(result.stopped ? `Review stopped after ${judged} move${judged === 1 ? '' : 's'}.` : 'Review done: marks are in the move list and on the graph; Save PDN keeps them.');
   render();
   saveGame(game, clock);
   think();
