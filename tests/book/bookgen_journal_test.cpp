@@ -160,7 +160,8 @@ TEST(BookJournal, ThePrefetchSeesEveryPositionFirstAndOnce) {
     return value.value_or(0);
   };
   bookgen::BookTree with_prefetch({}, analyser, prefetch);
-  bookgen::BookTree plain({}, CountingSearch().analyser());
+  CountingSearch plain_search;  // outlives the tree, whose analyser points at it
+  bookgen::BookTree plain({}, plain_search.analyser());
   for (int i = 0; i < 40; ++i) {
     ASSERT_TRUE(with_prefetch.expand_next());
     ASSERT_TRUE(plain.expand_next());
